@@ -1,0 +1,132 @@
+#include "Dc.h"
+
+#include "Font.h"
+#include "MessageBridge.h"
+#include "Resources.h"
+#include "WindowRecord.h"
+#include "Wnd.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+
+using platform::ToQColor;
+
+CDC::CDC(HWND paintWindow) : m_paintWindow(paintWindow) {}
+
+CDC::CDC(QPainter* painter) : m_painter(painter) {}
+
+CDC::~CDC() = default;
+
+QPainter* CDC::Painter()
+{
+    if (!m_painter && m_paintWindow) {
+        m_painter = platform::MessageBridge::instance().paintPainter(m_paintWindow);
+        if (m_painter)
+            ApplyFont();
+    }
+    return m_painter;
+}
+
+int CDC::SaveDC()
+{
+    m_saved.push_back({m_textColor, m_bkColor, m_bkMode, m_textAlign, m_font});
+    if (QPainter* p = Painter())
+        p->save();
+    return static_cast<int>(m_saved.size());
+}
+
+BOOL CDC::RestoreDC(int saved)
+{
+    if (saved < 0)
+        saved = static_cast<int>(m_saved.size()) + 1 + saved;
+    if (saved < 1 || saved > static_cast<int>(m_saved.size()))
+        return FALSE;
+    while (static_cast<int>(m_saved.size()) >= saved) {
+        const State s = m_saved.back();
+        m_saved.pop_back();
+        m_textColor = s.textColor;
+        m_bkColor = s.bkColor;
+        m_bkMode = s.bkMode;
+        m_textAlign = s.textAlign;
+        m_font = s.font;
+        if (QPainter* p = Painter())
+            p->restore();
+    }
+    return TRUE;
+}
+
+COLORREF CDC::SetTextColor(COLORREF color) { return std::exchange(m_textColor, color); }
+
+COLORREF CDC::SetBkColor(COLORREF color) { return std::exchange(m_bkColor, color); }
+
+int CDC::SetBkMode(int mode) { return std::exchange(m_bkMode, mode); }
+
+UINT CDC::SetTextAlign(UINT align) { return std::exchange(m_textAlign, align); }
+
+CFont* CDC::SelectObject(CFont* font)
+{
+    CFont* previous = m_font;
+    m_font = font;
+    ApplyFont();
+    return previous;
+}
+
+void CDC::ApplyFont()
+{
+    if (!m_painter)
+        return;
+    if (m_font && m_font->HasFont())
+        m_painter->setFont(m_font->QtFont());
+    else if (m_paintWindow && m_paintWindow->widget)
+        m_painter->setFont(m_paintWindow->widget->font());
+}
+
+void CDC::FillSolidRect(const RECT* rect, COLORREF color)
+{
+    m_bkColor = color;
+    if (QPainter* p = Painter())
+        p->fillRect(QRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top), ToQColor(color));
+}
+
+BOOL CDC::TextOut(int x, int y, const std::string& text)
+{
+    QPainter* p = Painter();
+    if (!p)
+        return FALSE;
+    const QString s = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+    const QFontMetrics metrics(p->font());
+    const int width = metrics.horizontalAdvance(s);
+    int left = x;
+    if ((m_textAlign & TA_CENTER) == TA_CENTER)
+        left = x - width / 2;
+    else if (m_textAlign & TA_RIGHT)
+        left = x - width;
+    if (m_bkMode == OPAQUE)
+        p->fillRect(QRect(left, y, width, metrics.height()), ToQColor(m_bkColor));
+    p->setPen(ToQColor(m_textColor));
+    p->drawText(left, y + metrics.ascent(), s);
+    return TRUE;
+}
+
+CSize CDC::GetTextExtent(const std::string& text)
+{
+    QFont font;
+    if (QPainter* p = Painter())
+        font = p->font();
+    else if (m_font && m_font->HasFont())
+        font = m_font->QtFont();
+    const SIZE size = platform::TextExtent(font, text);
+    return {size.cx, size.cy};
+}
+
+BOOL CDC::DrawIcon(int x, int y, HICON icon)
+{
+    QPainter* p = Painter();
+    if (!p || !icon)
+        return FALSE;
+    const int size = 32;
+    p->drawPixmap(x, y, icon->icon.pixmap(size, size));
+    return TRUE;
+}
+
+CPaintDC::CPaintDC(CWnd* wnd) : CDC(wnd ? wnd->m_hWnd : nullptr) {}

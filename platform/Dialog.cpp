@@ -1,0 +1,116 @@
+#include "Dialog.h"
+
+#include "DialogBuilder.h"
+#include "MessageMap.h"
+#include "Resources.h"
+#include "ScriptedAnswers.h"
+#include "WinApi.h"
+#include "WindowRecord.h"
+
+#include <QEventLoop>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+IMPLEMENT_DYNAMIC(CDialog, CWnd)
+
+BEGIN_MESSAGE_MAP(CDialog, CWnd)
+    ON_COMMAND(IDOK, OnOK)
+    ON_COMMAND(IDCANCEL, OnCancel)
+    ON_MESSAGE(WM_INITDIALOG, HandleInitDialog)
+END_MESSAGE_MAP()
+
+CDialog::CDialog(UINT templateId, CWnd* parent) : m_nIDTemplate(templateId), m_pParentWnd(parent) {}
+
+BOOL CDialog::CreateFromTemplate(CWnd* parent)
+{
+    const DialogTemplate* dialogTemplate = FindDialogTemplate(m_nIDTemplate);
+    if (!dialogTemplate || m_hWnd)
+        return FALSE;
+    m_ended = false;
+    platform::BuildDialog(*dialogTemplate, this, parent ? parent->m_hWnd : nullptr);
+    SendMessage(WM_INITDIALOG, 0, 0);
+    return m_hWnd != nullptr;
+}
+
+LRESULT CDialog::HandleInitDialog(WPARAM, LPARAM)
+{
+    const BOOL setDefaultFocus = OnInitDialog();
+    if (setDefaultFocus && m_hWnd)
+        platform::FocusFirstTabStop(m_hWnd);
+    return setDefaultFocus;
+}
+
+BOOL CDialog::Create(UINT templateId, CWnd* parent)
+{
+    m_nIDTemplate = templateId;
+    m_pParentWnd = parent;
+    if (!CreateFromTemplate(parent))
+        return FALSE;
+    const DialogTemplate* dialogTemplate = FindDialogTemplate(m_nIDTemplate);
+    if (dialogTemplate->style & WS_VISIBLE)
+        ShowWindow(SW_SHOW);
+    return TRUE;
+}
+
+INT_PTR CDialog::DoModal()
+{
+    if (!CreateFromTemplate(m_pParentWnd))
+        return -1;
+    QPointer<QWidget> widget = Widget();
+    widget->setWindowModality(Qt::ApplicationModal);
+
+    // The window shows when the loop first runs, as a modal dialog does.
+    QTimer::singleShot(0, widget, [this, widget] {
+        if (widget && !m_ended)
+            ShowWindow(SW_SHOWNORMAL);
+    });
+    if (ScriptedAnswers::Enabled()) {
+        auto handler = ScriptedAnswers::TakeModalHandler();
+        QTimer::singleShot(0, widget, [this, widget, handler] {
+            if (!widget || m_ended)
+                return;
+            if (handler)
+                (*handler)(*this);
+            else
+                EndDialog(IDCANCEL);
+        });
+    }
+
+    QEventLoop loop;
+    m_loop = &loop;
+    if (!m_ended)
+        loop.exec();
+    m_loop = nullptr;
+
+    if (m_hWnd) {
+        ShowWindow(SW_HIDE);
+        DestroyWindow();
+    }
+    return m_result;
+}
+
+BOOL CDialog::OnInitDialog()
+{
+    UpdateData(FALSE);
+    return TRUE;
+}
+
+void CDialog::OnOK()
+{
+    if (!UpdateData(TRUE))
+        return;
+    EndDialog(IDOK);
+}
+
+void CDialog::OnCancel() { EndDialog(IDCANCEL); }
+
+void CDialog::EndDialog(int result)
+{
+    m_result = result;
+    m_ended = true;
+    if (m_loop)
+        m_loop->quit();
+    else
+        ShowWindow(SW_HIDE);
+}

@@ -1,0 +1,324 @@
+#include "DialogBuilder.h"
+
+#include "Dialog.h"
+#include "Font.h"
+#include "WinApi.h"
+#include "WindowRecord.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSlider>
+
+namespace platform {
+
+namespace {
+
+int mulDiv(int value, int numerator, int denominator)
+{
+    const long long product = static_cast<long long>(value) * numerator;
+    return static_cast<int>(product >= 0 ? (product + denominator / 2) / denominator
+                                         : (product - denominator / 2) / denominator);
+}
+
+QString qtText(const std::string& s) { return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size())); }
+
+// A control's style as its window gets it. A template may give only the
+// style bits of its kind, as resource scripts do; such a control gets the
+// usual child, visible and (for controls that take input) tab-stop bits.
+DWORD effectiveStyle(const DialogControl& c)
+{
+    if (c.style & WS_CHILD)
+        return c.style;
+    DWORD style = c.style | WS_CHILD | WS_VISIBLE;
+    const bool groupBox = c.cls == ControlClass::Button && (c.style & BS_TYPEMASK) == BS_GROUPBOX;
+    if (!groupBox && (c.cls == ControlClass::Button || c.cls == ControlClass::Edit ||
+                      c.cls == ControlClass::ComboBox || c.cls == ControlClass::Trackbar))
+        style |= WS_TABSTOP;
+    return style;
+}
+
+void sendCommand(HWND control, UINT code)
+{
+    if (IsWindow(control))
+        SendMessage(GetParent(control), WM_COMMAND, MAKEWPARAM(static_cast<UINT>(control->id), code),
+                    reinterpret_cast<LPARAM>(control));
+}
+
+// Frames and group boxes lie under the controls they enclose and let clicks through.
+void sendToBack(QWidget* w)
+{
+    w->setAttribute(Qt::WA_TransparentForMouseEvents);
+    w->lower();
+}
+
+QWidget* makeButton(const DialogControl& c, QWidget* parent, WindowKind& kind, HWND dialog)
+{
+    kind = WindowKind::Button;
+    const DWORD type = c.style & BS_TYPEMASK;
+    if (type == BS_GROUPBOX) {
+        auto* group = new QGroupBox(qtText(c.text), parent);
+        return group;
+    }
+    if (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX) {
+        if (c.style & BS_PUSHLIKE) {
+            auto* button = new QPushButton(qtText(c.text), parent);
+            button->setCheckable(true);
+            button->setAutoDefault(false);
+            return button;
+        }
+        return new QCheckBox(qtText(c.text), parent);
+    }
+    auto* button = new QPushButton(qtText(c.text), parent);
+    button->setAutoDefault(false);
+    if (type == BS_DEFPUSHBUTTON) {
+        button->setDefault(true);
+        dialog->defaultButtonId = c.id;
+    }
+    return button;
+}
+
+QWidget* makeStatic(const DialogControl& c, QWidget* parent, SIZE baseUnits)
+{
+    const DWORD type = c.style & SS_TYPEMASK;
+    if (type == SS_ETCHEDFRAME) {
+        auto* frame = new QFrame(parent);
+        frame->setFrameStyle(QFrame::Box | QFrame::Sunken);
+        return frame;
+    }
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    if (type == SS_BITMAP) {
+        const QPixmap pixmap = QPixmap::fromImage(LoadBitmapImage(c.image));
+        label->setPixmap(pixmap);
+        label->setFixedSize(pixmap.size());
+        return label;
+    }
+    if (type == SS_ICON) {
+        const int size = GetSystemMetrics(SM_CXICON);
+        if (HICON icon = LoadIcon(c.image))
+            label->setPixmap(icon->icon.pixmap(size, size));
+        label->setFixedSize(size, size);
+        return label;
+    }
+    Qt::Alignment align = Qt::AlignLeft;
+    if (type == SS_CENTER)
+        align = Qt::AlignHCenter;
+    else if (type == SS_RIGHT)
+        align = Qt::AlignRight;
+    align |= (c.style & SS_CENTERIMAGE) ? Qt::AlignVCenter : Qt::AlignTop;
+    label->setAlignment(align);
+    label->setText(qtText(c.text));
+    if (c.exStyle & (WS_EX_STATICEDGE | WS_EX_CLIENTEDGE))
+        label->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    (void)baseUnits;
+    return label;
+}
+
+void greyWhenReadOnly(QWidget* edit)
+{
+    QPalette palette = edit->palette();
+    palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+    edit->setPalette(palette);
+}
+
+QWidget* makeEdit(const DialogControl& c, QWidget* parent, DWORD style)
+{
+    const bool readOnly = (c.style & ES_READONLY) != 0;
+    const bool bordered = (style & WS_BORDER) || (c.exStyle & WS_EX_CLIENTEDGE);
+    if (c.style & ES_MULTILINE) {
+        auto* edit = new QPlainTextEdit(qtText(c.text), parent);
+        edit->setReadOnly(readOnly);
+        edit->setVerticalScrollBarPolicy((style & WS_VSCROLL) ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+        edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        if (!bordered)
+            edit->setFrameStyle(QFrame::NoFrame);
+        if (readOnly)
+            greyWhenReadOnly(edit);
+        return edit;
+    }
+    auto* edit = new QLineEdit(qtText(c.text), parent);
+    edit->setReadOnly(readOnly);
+    edit->setFrame(bordered);
+    if (readOnly)
+        greyWhenReadOnly(edit);
+    return edit;
+}
+
+QWidget* makeComboBox(const DialogControl& c, QWidget* parent, HWND& record)
+{
+    auto* combo = new QComboBox(parent);
+    const bool editable = (c.style & 0x3) == CBS_DROPDOWN;
+    combo->setEditable(editable);
+    if (editable)
+        combo->setInsertPolicy(QComboBox::NoInsert);
+    (void)record;
+    return combo;
+}
+
+} // namespace
+
+int DialogUnitsToPixelsX(int units, SIZE baseUnits) { return mulDiv(units, baseUnits.cx, 4); }
+
+int DialogUnitsToPixelsY(int units, SIZE baseUnits) { return mulDiv(units, baseUnits.cy, 8); }
+
+HWND CreateControl(const DialogControl& c, HWND dialog, SIZE baseUnits)
+{
+    QWidget* parent = dialog->widget;
+    const DWORD style = effectiveStyle(c);
+    WindowKind kind = WindowKind::Static;
+    QWidget* widget = nullptr;
+    HWND record = nullptr;
+    switch (c.cls) {
+    case ControlClass::Button:
+        widget = makeButton(c, parent, kind, dialog);
+        break;
+    case ControlClass::Static:
+        kind = WindowKind::Static;
+        widget = makeStatic(c, parent, baseUnits);
+        break;
+    case ControlClass::Edit:
+        kind = WindowKind::Edit;
+        widget = makeEdit(c, parent, style);
+        break;
+    case ControlClass::ComboBox:
+        kind = WindowKind::ComboBox;
+        widget = makeComboBox(c, parent, record);
+        break;
+    case ControlClass::Progress: {
+        kind = WindowKind::Progress;
+        auto* bar = new QProgressBar(parent);
+        bar->setRange(0, 100);
+        bar->setValue(0);
+        bar->setTextVisible(false);
+        widget = bar;
+        break;
+    }
+    case ControlClass::Trackbar: {
+        kind = WindowKind::Trackbar;
+        auto* slider = new QSlider(Qt::Horizontal, parent);
+        slider->setRange(0, 100);
+        slider->setTickPosition((c.style & TBS_NOTICKS) ? QSlider::NoTicks
+                                : (c.style & TBS_BOTH)  ? QSlider::TicksBothSides
+                                                        : QSlider::TicksBelow);
+        widget = slider;
+        break;
+    }
+    case ControlClass::ListView:
+        return nullptr;
+    }
+
+    const int left = DialogUnitsToPixelsX(c.x, baseUnits);
+    const int top = DialogUnitsToPixelsY(c.y, baseUnits);
+    const int width = DialogUnitsToPixelsX(c.x + c.cx, baseUnits) - left;
+    int height = DialogUnitsToPixelsY(c.y + c.cy, baseUnits) - top;
+    if (c.cls == ControlClass::ComboBox) {
+        // A combo box's template height is that of its open list.
+        auto* combo = static_cast<QComboBox*>(widget);
+        combo->setMaxVisibleItems(std::max(1, height / std::max(1, combo->fontMetrics().height() + 4)));
+        height = combo->sizeHint().height();
+    }
+    if (widget->minimumSize() == widget->maximumSize() && widget->minimumWidth() > 0)
+        widget->move(left, top); // pictures keep the size of their image
+    else
+        widget->setGeometry(left, top, width, height);
+
+    widget->setFocusPolicy((style & WS_TABSTOP) ? Qt::StrongFocus : Qt::NoFocus);
+    if (style & WS_DISABLED)
+        widget->setEnabled(false);
+    record = CreateWindowRecord(widget, kind, style, c.exStyle, c.id, nullptr, nullptr);
+
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+        const bool manualCheck = (c.style & BS_TYPEMASK) == BS_CHECKBOX;
+        QObject::connect(button, &QAbstractButton::clicked, button, [record, button, manualCheck](bool checked) {
+            // A plain check box changes only when the program says so.
+            if (manualCheck)
+                button->setChecked(!checked);
+            sendCommand(record, BN_CLICKED);
+        });
+    }
+    if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+        QObject::connect(combo, &QComboBox::activated, combo, [record] { sendCommand(record, CBN_SELCHANGE); });
+        if (combo->lineEdit())
+            QObject::connect(combo->lineEdit(), &QLineEdit::textEdited, combo,
+                             [record] { sendCommand(record, CBN_EDITCHANGE); });
+        for (const std::string& item : c.items)
+            SendMessage(record, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
+    }
+    if (kind == WindowKind::Button && (c.style & BS_TYPEMASK) == BS_GROUPBOX)
+        sendToBack(widget);
+    if (c.cls == ControlClass::Static && (c.style & SS_TYPEMASK) == SS_ETCHEDFRAME)
+        sendToBack(widget);
+    widget->setVisible((style & WS_VISIBLE) != 0);
+    return record;
+}
+
+void BuildDialog(const DialogTemplate& t, CDialog* dialog, HWND parent)
+{
+    const bool child = (t.style & WS_CHILD) != 0;
+    QWidget* parentWidget = parent ? parent->widget.data() : nullptr;
+    QWidget* widget = nullptr;
+    if (child) {
+        widget = new QWidget(parentWidget);
+    } else {
+        Qt::WindowFlags flags;
+        if (t.style & WS_CAPTION) {
+            flags = (parentWidget ? Qt::Dialog : Qt::Window) | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+            if (t.style & WS_SYSMENU)
+                flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+            if (t.style & WS_MINIMIZEBOX)
+                flags |= Qt::WindowMinimizeButtonHint;
+        } else {
+            flags = Qt::FramelessWindowHint | Qt::Window;
+        }
+        if (t.exStyle & WS_EX_TOOLWINDOW)
+            flags |= Qt::Tool;
+        if (t.exStyle & WS_EX_TOPMOST)
+            flags |= Qt::WindowStaysOnTopHint;
+        widget = new QWidget(parentWidget, flags);
+    }
+
+    HWND hWnd = CreateWindowRecord(widget, WindowKind::Dialog, t.style, t.exStyle, 0, child ? nullptr : parent,
+                                   &AfxWndProc);
+    hWnd->object = dialog;
+    dialog->m_hWnd = hWnd;
+
+    hWnd->ownFont = std::make_unique<CFont>();
+    const LOGFONT logFont = DialogLogFont(t.fontFace, t.pointSize);
+    hWnd->ownFont->CreateFontIndirect(&logFont);
+    hWnd->font = hWnd->ownFont.get();
+    widget->setFont(hWnd->ownFont->QtFont());
+    const SIZE baseUnits = BaseUnits(hWnd->ownFont->QtFont());
+
+    const QSize client(DialogUnitsToPixelsX(t.cx, baseUnits), DialogUnitsToPixelsY(t.cy, baseUnits));
+    if (!child && !(t.style & WS_THICKFRAME))
+        widget->setFixedSize(client);
+    else
+        widget->resize(client);
+    widget->setWindowTitle(qtText(t.caption));
+    // A dialog paints its face in the window colour, children included.
+    widget->setAutoFillBackground(true);
+
+    for (const DialogControl& c : t.controls)
+        CreateControl(c, hWnd, baseUnits);
+    widget->hide();
+}
+
+void FocusFirstTabStop(HWND dialog)
+{
+    for (QWidget* child : dialog->widget->findChildren<QWidget*>()) {
+        if ((child->focusPolicy() & Qt::TabFocus) && child->isEnabled() && !child->isHidden() &&
+            WindowFromWidgetExact(child)) {
+            child->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+}
+
+} // namespace platform

@@ -1,0 +1,54 @@
+// CMenu: a menu kept as data and shown with a QMenu when tracked.
+#pragma once
+
+#include "Object.h"
+#include "WinConstants.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class CWnd;
+class QMenu;
+
+constexpr UINT TPM_LEFTALIGN = 0x0000;
+constexpr UINT TPM_RETURNCMD = 0x0100;
+
+class CMenu : public CObject {
+public:
+    BOOL CreatePopupMenu();
+    BOOL LoadMenu(UINT id);
+    BOOL DestroyMenu();
+    bool IsMenu() const { return m_created; }
+
+    BOOL AppendMenu(UINT flags, UINT_PTR id = 0, const std::string& text = {});
+    CMenu* GetSubMenu(int position);
+    int GetMenuItemCount() const { return static_cast<int>(m_items.size()); }
+    // The command of the item at a position; 0 for a separator, -1 for a submenu.
+    UINT GetMenuItemID(int position) const;
+    std::string GetMenuString(int position) const;
+    BOOL SetDefaultItem(UINT item, BOOL byPosition = FALSE);
+    int GetDefaultItemPosition() const { return m_defaultPosition; }
+
+    // Shows the menu at a screen point and sends the chosen command to the
+    // owner as WM_COMMAND (or returns it with TPM_RETURNCMD).
+    BOOL TrackPopupMenu(UINT flags, int x, int y, CWnd* owner, const RECT* exclude = nullptr);
+    // Shows the menu and returns the chosen command, 0 when none was chosen.
+    UINT Track(int x, int y);
+
+    // A window's system menu with its standard commands.
+    static std::unique_ptr<CMenu> MakeSystemMenu();
+
+private:
+    void Fill(QMenu& qmenu) const;
+
+    struct Item {
+        std::string text;
+        UINT id = 0;
+        bool separator = false;
+        std::unique_ptr<CMenu> popup;
+    };
+    std::vector<Item> m_items;
+    int m_defaultPosition = -1;
+    bool m_created = false;
+};

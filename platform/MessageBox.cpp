@@ -1,0 +1,62 @@
+#include "MessageBox.h"
+
+#include "ScriptedAnswers.h"
+#include "Wnd.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+
+int defaultAnswer(UINT type)
+{
+    if ((type & 0xF) == MB_OKCANCEL)
+        return (type & MB_DEFBUTTON2) ? IDCANCEL : IDOK;
+    return IDOK;
+}
+
+QMessageBox::Icon iconOf(UINT type)
+{
+    switch (type & 0xF0) {
+    case MB_ICONHAND:
+        return QMessageBox::Critical;
+    case MB_ICONQUESTION:
+        return QMessageBox::Question;
+    case MB_ICONEXCLAMATION:
+        return QMessageBox::Warning;
+    case MB_ICONINFORMATION:
+        return QMessageBox::Information;
+    default:
+        return QMessageBox::NoIcon;
+    }
+}
+
+QString fromLatin1(const std::string& s) { return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size())); }
+
+} // namespace
+
+int AfxMessageBox(const std::string& text, UINT type)
+{
+    return AfxMessageBoxFor(AfxGetMainWnd(), text, {}, type);
+}
+
+int AfxMessageBoxFor(CWnd* owner, const std::string& text, const std::string& caption, UINT type)
+{
+    const std::string title = caption.empty() ? QApplication::applicationName().toStdString() : caption;
+    if (ScriptedAnswers::Enabled())
+        return ScriptedAnswers::TakeMessageBoxAnswer({text, title, type}).value_or(defaultAnswer(type));
+
+    QWidget* parent = owner ? owner->Widget() : nullptr;
+    // Windows puts a line break as "\r\n"; the toolkit wants "\n".
+    QString message = fromLatin1(text);
+    message.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QMessageBox box(iconOf(type), fromLatin1(title), message, QMessageBox::NoButton, parent);
+    QPushButton* ok = box.addButton(QMessageBox::Ok);
+    QPushButton* cancel = (type & 0xF) == MB_OKCANCEL ? box.addButton(QMessageBox::Cancel) : nullptr;
+    box.setDefaultButton(cancel && (type & MB_DEFBUTTON2) ? cancel : ok);
+    if (cancel)
+        box.setEscapeButton(cancel);
+    box.exec();
+    return box.clickedButton() == cancel && cancel ? IDCANCEL : IDOK;
+}

@@ -1,0 +1,255 @@
+#include "MessageBridge.h"
+
+#include "Dc.h"
+#include "Menu.h"
+#include "WinApi.h"
+#include "WindowRecord.h"
+#include "Wnd.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QStyleFactory>
+#include <QTimerEvent>
+#include <QWidget>
+
+namespace platform {
+
+namespace {
+
+const QEvent::Type kPostedMessage = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+struct PostedMessage : QEvent {
+    PostedMessage(std::uint64_t serial_, UINT message_, WPARAM wParam_, LPARAM lParam_)
+        : QEvent(kPostedMessage), serial(serial_), message(message_), wParam(wParam_), lParam(lParam_)
+    {
+    }
+    std::uint64_t serial;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+
+WPARAM mouseKeyState(const QMouseEvent* e)
+{
+    WPARAM state = 0;
+    if (e->buttons() & Qt::LeftButton)
+        state |= MK_LBUTTON;
+    if (e->buttons() & Qt::RightButton)
+        state |= MK_RBUTTON;
+    if (e->modifiers() & Qt::ShiftModifier)
+        state |= MK_SHIFT;
+    if (e->modifiers() & Qt::ControlModifier)
+        state |= MK_CONTROL;
+    return state;
+}
+
+UINT mouseMessage(const QMouseEvent* e)
+{
+    const bool right = e->button() == Qt::RightButton;
+    switch (e->type()) {
+    case QEvent::MouseButtonPress:
+        return right ? WM_RBUTTONDOWN : WM_LBUTTONDOWN;
+    case QEvent::MouseButtonRelease:
+        return right ? WM_RBUTTONUP : WM_LBUTTONUP;
+    case QEvent::MouseButtonDblClick:
+        return right ? WM_RBUTTONDBLCLK : WM_LBUTTONDBLCLK;
+    default:
+        return WM_MOUSEMOVE;
+    }
+}
+
+bool handlesPaint(HWND hWnd)
+{
+    return hWnd->object && (hWnd->object->FindMessageEntry(WM_PAINT, 0, 0) ||
+                            hWnd->object->FindMessageEntry(WM_ERASEBKGND, 0, 0));
+}
+
+} // namespace
+
+MessageBridge& MessageBridge::instance()
+{
+    static MessageBridge* bridge = new MessageBridge;
+    return *bridge;
+}
+
+MessageBridge::MessageBridge()
+{
+    // One look on every desktop, so layouts measured here hold everywhere.
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+}
+
+void MessageBridge::watch(QWidget* widget) { widget->installEventFilter(this); }
+
+int MessageBridge::startTimer(HWND hWnd, UINT_PTR id, UINT elapseMs)
+{
+    const int toolkitId = QObject::startTimer(static_cast<int>(elapseMs), Qt::PreciseTimer);
+    m_timers[toolkitId] = {hWnd->serial, id};
+    return toolkitId;
+}
+
+void MessageBridge::stopTimer(int toolkitTimerId)
+{
+    killTimer(toolkitTimerId);
+    m_timers.erase(toolkitTimerId);
+}
+
+void MessageBridge::post(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    QCoreApplication::postEvent(this, new PostedMessage(hWnd->serial, message, wParam, lParam));
+}
+
+void MessageBridge::timerEvent(QTimerEvent* event)
+{
+    const auto it = m_timers.find(event->timerId());
+    if (it == m_timers.end())
+        return;
+    if (HWND hWnd = FindLive(it->second.serial))
+        SendMessage(hWnd, WM_TIMER, it->second.id, 0);
+}
+
+void MessageBridge::customEvent(QEvent* event)
+{
+    if (event->type() != kPostedMessage)
+        return;
+    auto* posted = static_cast<PostedMessage*>(event);
+    if (HWND hWnd = FindLive(posted->serial))
+        SendMessage(hWnd, posted->message, posted->wParam, posted->lParam);
+}
+
+bool MessageBridge::passToToolkit(HWND hWnd, UINT message)
+{
+    if (m_frames.empty() || m_frames.back()->hwnd != hWnd || m_frames.back()->message != message)
+        return false;
+    m_frames.back()->passToToolkit = true;
+    return true;
+}
+
+QPainter* MessageBridge::paintPainter(HWND hWnd)
+{
+    for (auto it = m_paints.rbegin(); it != m_paints.rend(); ++it) {
+        if ((*it)->hwnd != hWnd)
+            continue;
+        if (!(*it)->painter)
+            (*it)->painter = std::make_unique<QPainter>(hWnd->widget.data());
+        return (*it)->painter.get();
+    }
+    return nullptr;
+}
+
+bool MessageBridge::deliver(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    ToolkitEventFrame frame{hWnd, message};
+    m_frames.push_back(&frame);
+    ++hWnd->dispatchDepth;
+    SendMessage(hWnd, message, wParam, lParam);
+    if (IsLive(hWnd))
+        --hWnd->dispatchDepth;
+    m_frames.pop_back();
+    return !frame.passToToolkit;
+}
+
+bool MessageBridge::deliverPaint(HWND hWnd)
+{
+    PaintFrame paint{hWnd, nullptr};
+    m_paints.push_back(&paint);
+    {
+        // The toolkit has filled the background already; a handler may paint over it.
+        CDC dc(hWnd);
+        ToolkitEventFrame frame{hWnd, WM_ERASEBKGND};
+        m_frames.push_back(&frame);
+        SendMessage(hWnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(&dc), 0);
+        m_frames.pop_back();
+    }
+    const bool eaten = deliver(hWnd, WM_PAINT, 0, 0);
+    m_paints.pop_back();
+    return eaten;
+}
+
+bool MessageBridge::handleDialogKey(HWND dialog, int key)
+{
+    if (key == Qt::Key_Escape) {
+        HWND top = TopLevelWindow(dialog);
+        SendMessage(top, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        return true;
+    }
+    // Enter presses the focused push button, or else the dialog's default button.
+    int id = dialog->defaultButtonId;
+    LPARAM control = 0;
+    if (HWND focus = GetFocus(); focus && focus->kind == WindowKind::Button && GetParent(focus) == dialog &&
+                                 qobject_cast<QPushButton*>(focus->widget.data()) &&
+                                 !qobject_cast<QPushButton*>(focus->widget.data())->isCheckable()) {
+        id = focus->id;
+        control = reinterpret_cast<LPARAM>(focus);
+    }
+    SendMessage(dialog, WM_COMMAND, MAKEWPARAM(static_cast<UINT>(id), BN_CLICKED), control);
+    return true;
+}
+
+void MessageBridge::showSystemMenu(HWND hWnd, QPoint globalPos)
+{
+    CWnd* wnd = CWnd::FromHandle(hWnd);
+    CMenu* menu = wnd->GetSystemMenu(FALSE);
+    const UINT command = menu->Track(globalPos.x(), globalPos.y());
+    if (command != 0 && IsLive(hWnd))
+        SendMessage(hWnd, WM_SYSCOMMAND, command, 0);
+}
+
+bool MessageBridge::eventFilter(QObject* watched, QEvent* event)
+{
+    HWND hWnd = WindowFromWidgetExact(watched);
+    if (!hWnd || hWnd->destroying)
+        return false;
+
+    switch (event->type()) {
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        if (e->button() != Qt::NoButton && e->button() != Qt::LeftButton && e->button() != Qt::RightButton)
+            return false;
+        const QPoint p = e->position().toPoint();
+        return deliver(hWnd, mouseMessage(e), mouseKeyState(e),
+                       MAKELPARAM(static_cast<UINT>(p.x()), static_cast<UINT>(p.y())));
+    }
+    case QEvent::FocusIn:
+        deliver(hWnd, WM_SETFOCUS, 0, 0);
+        return false;
+    case QEvent::FocusOut:
+        deliver(hWnd, WM_KILLFOCUS, 0, 0);
+        return false;
+    case QEvent::Paint:
+        return handlesPaint(hWnd) && deliverPaint(hWnd);
+    case QEvent::KeyPress: {
+        auto* e = static_cast<QKeyEvent*>(event);
+        if (hWnd->kind == WindowKind::Dialog && e->modifiers() == Qt::NoModifier &&
+            (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Escape))
+            return handleDialogKey(hWnd, e->key());
+        if (hWnd->kind == WindowKind::Dialog && e->key() == Qt::Key_Space && e->modifiers() == Qt::AltModifier &&
+            (hWnd->style & WS_SYSMENU)) {
+            showSystemMenu(hWnd, hWnd->widget->mapToGlobal(QPoint(0, 0)));
+            return true;
+        }
+        return false;
+    }
+    case QEvent::ContextMenu:
+        if (hWnd->kind == WindowKind::Dialog && (hWnd->style & WS_SYSMENU) && hWnd->widget->isWindow()) {
+            showSystemMenu(hWnd, static_cast<QContextMenuEvent*>(event)->globalPos());
+            return true;
+        }
+        return false;
+    case QEvent::Close:
+        // The close box is the system menu's Close; the window decides.
+        event->ignore();
+        deliver(hWnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace platform

@@ -1,0 +1,64 @@
+// Turns the toolkit's events into window messages and back. Internal to the
+// layer: one object per process, created with the first window.
+#pragma once
+
+#include "WinConstants.h"
+
+#include <QObject>
+#include <QPainter>
+
+#include <memory>
+#include <unordered_map>
+
+class QWidget;
+
+namespace platform {
+
+// A toolkit event being delivered as a message: when the message reaches the
+// default handling, the toolkit handles the event as it would have.
+struct ToolkitEventFrame {
+    HWND hwnd;
+    UINT message;
+    bool passToToolkit = false;
+};
+
+class MessageBridge : public QObject {
+public:
+    static MessageBridge& instance();
+
+    void watch(QWidget* widget);
+    int startTimer(HWND hWnd, UINT_PTR id, UINT elapseMs);
+    void stopTimer(int toolkitTimerId);
+    void post(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+    // The default handling asks whether the message stands for a toolkit event.
+    bool passToToolkit(HWND hWnd, UINT message);
+    // The painter of the paint event being delivered to hWnd, opened on demand.
+    QPainter* paintPainter(HWND hWnd);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    void customEvent(QEvent* event) override;
+
+private:
+    MessageBridge();
+    bool deliver(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
+    bool deliverPaint(HWND hWnd);
+    bool handleDialogKey(HWND hWnd, int key);
+    void showSystemMenu(HWND hWnd, QPoint globalPos);
+
+    struct TimerTarget {
+        std::uint64_t serial;
+        UINT_PTR id;
+    };
+    std::unordered_map<int, TimerTarget> m_timers;
+    std::vector<ToolkitEventFrame*> m_frames;
+    struct PaintFrame {
+        HWND hwnd;
+        std::unique_ptr<QPainter> painter;
+    };
+    std::vector<PaintFrame*> m_paints;
+};
+
+} // namespace platform

@@ -1,0 +1,45 @@
+// Answers for the layer's modal dialogs, given by a test in advance, so no
+// test ever waits for a person. Once enabled, a message box, menu or file
+// dialog without a scripted answer takes its default (the default button, no
+// menu choice, cancel) and is recorded all the same.
+#pragma once
+
+#include "WinTypes.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+class CDialog;
+
+class ScriptedAnswers {
+public:
+    struct MessageBoxShown {
+        std::string text;
+        std::string caption;
+        UINT type;
+    };
+
+    static void Enable();
+    static bool Enabled();
+    // Forgets every queued answer and every record.
+    static void Reset();
+
+    static void PushMessageBoxAnswer(int answer);
+    static void PushMenuChoice(UINT command);
+    static void PushFileDialogAnswer(std::optional<std::string> path);
+    // Runs inside the next modal dialog's loop, after its initialisation; the
+    // handler inspects it and ends it (EndDialog, or a click on a button).
+    static void PushModalHandler(std::function<void(CDialog&)> handler);
+
+    static const std::vector<MessageBoxShown>& MessageBoxes();
+    // The texts of each menu shown, item by item ("" for a separator).
+    static const std::vector<std::vector<std::string>>& MenusShown();
+
+    // For the layer.
+    static std::optional<int> TakeMessageBoxAnswer(const MessageBoxShown& shown);
+    static std::optional<UINT> TakeMenuChoice(const std::vector<std::string>& items);
+    static std::optional<std::optional<std::string>> TakeFileDialogAnswer();
+    static std::optional<std::function<void(CDialog&)>> TakeModalHandler();
+};

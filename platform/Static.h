@@ -1,0 +1,8 @@
+// CStatic: labels, pictures and frames.
+#pragma once
+
+#include "Wnd.h"
+
+class CStatic : public CWnd {
+    DECLARE_DYNAMIC(CStatic)
+};
