@@ -146,7 +146,7 @@ QImage nightBlue(bool docked)
     p.fillRect(QRectF(0, 24, panel.width(), 1), QColor(0x4f, 0xb4, 0xff, 200));
     p.fillRect(QRectF(0, 96, panel.width(), size.height() - 96), QColor(0, 0, 0, 70));
     p.fillRect(QRectF(0, 96, panel.width(), 1), QColor(0x4f, 0xb4, 0xff, 90));
-    p.fillRect(QRectF(131, 32, 1, 58), QColor(0x4f, 0xb4, 0xff, 70));
+    p.fillRect(QRectF(129, 32, 1, 58), QColor(0x4f, 0xb4, 0xff, 70));
 
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0xff, 0xc4, 0x3a));
@@ -161,7 +161,7 @@ QImage nightBlue(bool docked)
     heading.setLetterSpacing(QFont::AbsoluteSpacing, 1);
     p.setFont(heading);
     p.drawText(QPointF(12, 37), "INPUT");
-    p.drawText(QPointF(140, 37), "OUTPUT");
+    p.drawText(QPointF(138, 37), "OUTPUT");
 
     QPainterPath inside;
     inside.addRoundedRect(panel.adjusted(1.5, 1.5, -1.5, -1.5), 11, 11);
