@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCursor>
-#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -489,8 +488,6 @@ BOOL SetWindowText(HWND hWnd, const std::string& text)
             textEdit->setPlainText(value);
     } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
         button->setText(value);
-    } else if (auto* group = qobject_cast<QGroupBox*>(w)) {
-        group->setTitle(value);
     } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
         if (combo->isEditable())
             combo->setEditText(value);
@@ -516,8 +513,6 @@ std::string GetWindowText(HWND hWnd)
         value = textEdit->toPlainText();
     else if (auto* button = qobject_cast<QAbstractButton*>(w))
         value = button->text();
-    else if (auto* group = qobject_cast<QGroupBox*>(w))
-        value = group->title();
     else if (auto* combo = qobject_cast<QComboBox*>(w))
         value = combo->currentText();
     else
