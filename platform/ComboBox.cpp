@@ -90,10 +90,14 @@ LRESULT ComboBoxDefaultProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lPara
                 ++at;
         }
         const QString editText = combo->isEditable() ? combo->currentText() : QString();
+        const bool noSelection = combo->currentIndex() < 0;
         combo->insertItem(at, text);
-        // Adding to the list leaves the text field as the user left it.
+        // Adding to the list leaves the text field as the user left it, and
+        // a list without a selected item without one.
         if (combo->isEditable() && combo->currentText() != editText)
             combo->setEditText(editText);
+        else if (!combo->isEditable() && noSelection)
+            combo->setCurrentIndex(-1);
         return at;
     }
     case CB_GETCOUNT:
