@@ -1,6 +1,7 @@
 #include "MessageBridge.h"
 
 #include "Dc.h"
+#include "DialogStyle.h"
 #include "Menu.h"
 #include "WinApi.h"
 #include "WindowRecord.h"
@@ -12,7 +13,6 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QStyleFactory>
 #include <QTimerEvent>
 #include <QWidget>
 
@@ -79,7 +79,7 @@ MessageBridge& MessageBridge::instance()
 MessageBridge::MessageBridge()
 {
     // One look on every desktop, so layouts measured here hold everywhere.
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setStyle(new DialogStyle);
 }
 
 void MessageBridge::watch(QWidget* widget) { widget->installEventFilter(this); }
