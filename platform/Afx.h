@@ -1,6 +1,7 @@
 // Everything the programs use of the layer.
 #pragma once
 
+#include "Brush.h"
 #include "Button.h"
 #include "CmdTarget.h"
 #include "ComboBox.h"
@@ -8,11 +9,14 @@
 #include "Dc.h"
 #include "Dialog.h"
 #include "Edit.h"
+#include "FileDialog.h"
 #include "Font.h"
+#include "ListCtrl.h"
 #include "Menu.h"
 #include "MessageBox.h"
 #include "MessageMap.h"
 #include "Object.h"
+#include "Pen.h"
 #include "ProgressCtrl.h"
 #include "Resources.h"
 #include "SliderCtrl.h"

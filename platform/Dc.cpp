@@ -1,13 +1,17 @@
 #include "Dc.h"
 
+#include "Brush.h"
 #include "Font.h"
+#include "Pen.h"
 #include "MessageBridge.h"
 #include "Resources.h"
 #include "WindowRecord.h"
 #include "Wnd.h"
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QPalette>
 
 using platform::ToQColor;
 
@@ -29,7 +33,7 @@ QPainter* CDC::Painter()
 
 int CDC::SaveDC()
 {
-    m_saved.push_back({m_textColor, m_bkColor, m_bkMode, m_textAlign, m_font});
+    m_saved.push_back({m_textColor, m_bkColor, m_bkMode, m_textAlign, m_font, m_pen, m_position});
     if (QPainter* p = Painter())
         p->save();
     return static_cast<int>(m_saved.size());
@@ -49,6 +53,8 @@ BOOL CDC::RestoreDC(int saved)
         m_bkMode = s.bkMode;
         m_textAlign = s.textAlign;
         m_font = s.font;
+        m_pen = s.pen;
+        m_position = s.position;
         if (QPainter* p = Painter())
             p->restore();
     }
@@ -127,6 +133,130 @@ BOOL CDC::DrawIcon(int x, int y, HICON icon)
     const int size = 32;
     p->drawPixmap(x, y, icon->icon.pixmap(size, size));
     return TRUE;
+}
+
+CPen* CDC::SelectObject(CPen* pen) { return std::exchange(m_pen, pen); }
+
+CPoint CDC::MoveTo(int x, int y) { return std::exchange(m_position, CPoint(x, y)); }
+
+BOOL CDC::LineTo(int x, int y)
+{
+    const CPoint from = m_position;
+    m_position = CPoint(x, y);
+    QPainter* p = Painter();
+    if (!p)
+        return FALSE;
+    // The end point itself is not drawn: the line stops one step short of it.
+    const int stepX = (x > from.x) - (x < from.x);
+    const int stepY = (y > from.y) - (y < from.y);
+    if (stepX == 0 && stepY == 0)
+        return TRUE;
+    static const CPen startingPen;
+    p->save();
+    p->setPen(m_pen ? m_pen->QtPen() : startingPen.QtPen());
+    p->drawLine(from.x, from.y, x - stepX, y - stepY);
+    p->restore();
+    return TRUE;
+}
+
+void CDC::FillRect(const RECT* rect, CBrush* brush)
+{
+    QPainter* p = Painter();
+    if (p && brush && brush->HasBrush())
+        p->fillRect(QRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top),
+                    ToQColor(brush->Color()));
+}
+
+void CDC::FrameRect(const RECT* rect, CBrush* brush)
+{
+    QPainter* p = Painter();
+    const CRect r(*rect);
+    if (!p || !brush || !brush->HasBrush() || r.IsRectEmpty())
+        return;
+    const QColor color = ToQColor(brush->Color());
+    p->fillRect(QRect(r.left, r.top, r.Width(), 1), color);
+    p->fillRect(QRect(r.left, r.bottom - 1, r.Width(), 1), color);
+    p->fillRect(QRect(r.left, r.top, 1, r.Height()), color);
+    p->fillRect(QRect(r.right - 1, r.top, 1, r.Height()), color);
+}
+
+void CDC::DrawFocusRect(const RECT* rect)
+{
+    QPainter* p = Painter();
+    const CRect r(*rect);
+    if (!p || r.IsRectEmpty())
+        return;
+    p->save();
+    p->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    QPen dots(Qt::white, 0);
+    dots.setDashPattern({1.0, 1.0});
+    p->setPen(dots);
+    p->setBrush(Qt::NoBrush);
+    p->drawRect(QRect(r.left, r.top, r.Width() - 1, r.Height() - 1));
+    p->restore();
+}
+
+int CDC::IntersectClipRect(int left, int top, int right, int bottom)
+{
+    QPainter* p = Painter();
+    if (!p)
+        return 0;
+    p->setClipRect(QRect(left, top, right - left, bottom - top), Qt::IntersectClip);
+    return p->clipRegion().isEmpty() ? NULLREGION : SIMPLEREGION;
+}
+
+int CDC::IntersectClipRect(const RECT* rect) { return IntersectClipRect(rect->left, rect->top, rect->right, rect->bottom); }
+
+int CDC::DrawText(const std::string& text, RECT* rect, UINT format)
+{
+    QPainter* p = Painter();
+    if (!p || !rect)
+        return 0;
+    QString s = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+    if (m_font && m_font->IsSymbolFont())
+        s.replace(QChar(0xD6), QChar(0x221A));
+    const QRect box(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top);
+    const QFontMetrics metrics(p->font());
+    if (format & DT_END_ELLIPSIS)
+        s = metrics.elidedText(s, Qt::ElideRight, box.width());
+
+    int flags = Qt::AlignLeft;
+    if (format & DT_CENTER)
+        flags = Qt::AlignHCenter;
+    else if (format & DT_RIGHT)
+        flags = Qt::AlignRight;
+    if (format & DT_SINGLELINE)
+        flags |= Qt::TextSingleLine | ((format & DT_VCENTER) ? Qt::AlignVCenter : Qt::AlignTop);
+    else
+        flags |= Qt::AlignTop;
+
+    p->save();
+    if (!(format & DT_NOCLIP))
+        p->setClipRect(box, Qt::IntersectClip);
+    const QRect inked = p->boundingRect(box, flags, s);
+    if (m_bkMode == OPAQUE)
+        p->fillRect(inked, ToQColor(m_bkColor));
+    p->setPen(ToQColor(m_textColor));
+    p->drawText(box, flags, s);
+    p->restore();
+    return inked.height();
+}
+
+COLORREF GetSysColor(int index)
+{
+    const QPalette palette = QApplication::palette();
+    QColor color;
+    switch (index) {
+    case COLOR_HIGHLIGHT:
+        color = palette.color(QPalette::Active, QPalette::Highlight);
+        break;
+    case COLOR_HIGHLIGHTTEXT:
+        color = palette.color(QPalette::Active, QPalette::HighlightedText);
+        break;
+    default:
+        return 0;
+    }
+    return RGB(color.red(), color.green(), color.blue());
 }
 
 CPaintDC::CPaintDC(CWnd* wnd) : CDC(wnd ? wnd->m_hWnd : nullptr) {}

@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+class CBrush;
 class CFont;
+class CPen;
 class CWnd;
 class QPainter;
 
@@ -20,6 +22,26 @@ constexpr UINT TA_LEFT = 0;
 constexpr UINT TA_TOP = 0;
 constexpr UINT TA_RIGHT = 2;
 constexpr UINT TA_CENTER = 6;
+
+// DrawText formats. Mnemonic prefixes ("&") are never processed.
+constexpr UINT DT_LEFT = 0x0000;
+constexpr UINT DT_CENTER = 0x0001;
+constexpr UINT DT_RIGHT = 0x0002;
+constexpr UINT DT_VCENTER = 0x0004;
+constexpr UINT DT_SINGLELINE = 0x0020;
+constexpr UINT DT_NOCLIP = 0x0100;
+constexpr UINT DT_NOPREFIX = 0x0800;
+constexpr UINT DT_END_ELLIPSIS = 0x8000;
+
+// Kinds of clipping region.
+constexpr int NULLREGION = 1;
+constexpr int SIMPLEREGION = 2;
+
+// System colours.
+constexpr int COLOR_HIGHLIGHT = 13;
+constexpr int COLOR_HIGHLIGHTTEXT = 14;
+// The toolkit's palette colour standing for a system colour.
+COLORREF GetSysColor(int index);
 
 class CDC {
 public:
@@ -51,6 +73,21 @@ public:
     CSize GetTextExtent(const std::string& text);
     BOOL DrawIcon(int x, int y, HICON icon);
 
+    CPen* SelectObject(CPen* pen);
+    CPoint MoveTo(int x, int y);
+    // A line from the current position up to, not including, the point.
+    BOOL LineTo(int x, int y);
+    void FillRect(const RECT* rect, CBrush* brush);
+    // A border one pixel wide just inside the rectangle.
+    void FrameRect(const RECT* rect, CBrush* brush);
+    // A dotted frame that inverts what lies under it, so a second call removes it.
+    void DrawFocusRect(const RECT* rect);
+    int IntersectClipRect(int left, int top, int right, int bottom);
+    int IntersectClipRect(const RECT* rect);
+    // Draws text into the rectangle; returns the height of the text. With
+    // the "Symbol" font selected, 0xD6 is its check mark.
+    int DrawText(const std::string& text, RECT* rect, UINT format);
+
 protected:
     struct State {
         COLORREF textColor;
@@ -58,6 +95,8 @@ protected:
         int bkMode;
         UINT textAlign;
         CFont* font;
+        CPen* pen;
+        CPoint position;
     };
     // Puts the selected font on the painter.
     void ApplyFont();
@@ -69,6 +108,8 @@ protected:
     int m_bkMode = OPAQUE;
     UINT m_textAlign = TA_LEFT;
     CFont* m_font = nullptr;
+    CPen* m_pen = nullptr; // null: the starting pen
+    CPoint m_position;
     std::vector<State> m_saved;
 };
 

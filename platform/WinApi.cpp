@@ -5,6 +5,7 @@
 #include "Wnd.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QComboBox>
 #include <QCursor>
@@ -198,6 +199,9 @@ LRESULT DefWindowProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
         break;
     case WindowKind::ComboBox:
         result = platform::ComboBoxDefaultProc(hWnd, message, wParam, lParam, handled);
+        break;
+    case WindowKind::ListView:
+        result = platform::ListViewDefaultProc(hWnd, message, wParam, lParam, handled);
         break;
     case WindowKind::Progress:
         result = platform::ProgressDefaultProc(hWnd, message, wParam, lParam, handled);
@@ -454,7 +458,11 @@ BOOL GetClientRect(HWND hWnd, RECT* rect)
 {
     if (!hWnd || !hWnd->widget || !rect)
         return FALSE;
-    *rect = {0, 0, hWnd->widget->width(), hWnd->widget->height()};
+    QWidget* client = hWnd->widget;
+    // A scrolling control's client area is what its frame and scroll bars leave.
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(client))
+        client = area->viewport();
+    *rect = {0, 0, client->width(), client->height()};
     return TRUE;
 }
 

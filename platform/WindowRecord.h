@@ -53,6 +53,7 @@ HWND TopLevelWindow(HWND hWnd);
 // Default handling of control messages, by kind of control.
 LRESULT ButtonDefaultProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, bool& handled);
 LRESULT ComboBoxDefaultProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, bool& handled);
+LRESULT ListViewDefaultProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, bool& handled);
 LRESULT ProgressDefaultProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, bool& handled);
 LRESULT TrackbarDefaultProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, bool& handled);
 
