@@ -1,0 +1,23 @@
+#include "ParameterCsv.h"
+
+namespace {
+
+std::string field(std::string_view text)
+{
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos)
+        return std::string(text);
+    std::string quoted = "\"";
+    for (char c : text) {
+        if (c == '"')
+            quoted += '"';
+        quoted += c;
+    }
+    return quoted + '"';
+}
+
+} // namespace
+
+std::string ParameterCsvLine(int index, std::string_view name, std::string_view value, std::string_view unit)
+{
+    return "[" + std::to_string(index) + "]," + field(name) + "," + field(value) + "," + field(unit) + "\r\n";
+}

@@ -1,0 +1,259 @@
+// The settings page's parameter table: rows, description, the editor it
+// opens, the unsynced marker, and the reload on entering the page.
+#include "PageFixture.h"
+
+#include "editor/ReadDialog.h"
+#include "shell/KIVODlg.h"
+
+#include <QLineEdit>
+
+using kivotest::fake;
+using namespace pagetest;
+
+namespace {
+
+// Ends the next editor with Cancel, noting the index it was opened for.
+void noteEditorIndex(std::vector<int>& opened)
+{
+    ScriptedAnswers::PushModalHandler([&opened](CDialog& dialog) {
+        opened.push_back(dynamic_cast<CReadDialog&>(dialog).m_nIndex);
+        dialog.EndDialog(IDCANCEL);
+    });
+}
+
+// Types the value into the next editor's text field and presses OK.
+void enterInEditor(const std::string& value)
+{
+    ScriptedAnswers::PushModalHandler([value](CDialog& dialog) {
+        qobject_cast<QLineEdit*>(dialog.GetDlgItem(IDC_EDIT_VALUE)->Widget())->setText(QString::fromStdString(value));
+        QTest::mouseClick(dialog.GetDlgItem(IDOK)->Widget(), Qt::LeftButton);
+        if (QTest::currentTestFailed())
+            dialog.EndDialog(IDCANCEL);
+    });
+}
+
+void doubleClickRow(CPanelSettings& page, int row)
+{
+    // As the window system sends it: a click, then the double click.
+    QTest::mouseClick(GridViewport(page), Qt::LeftButton, {}, RowPoint(page, row));
+    QTest::mouseDClick(GridViewport(page), Qt::LeftButton, {}, RowPoint(page, row));
+    QCoreApplication::processEvents();
+}
+
+struct MainWindowCloser {
+    void operator()(CKIVODlg* main) const
+    {
+        main->DestroyWindow();
+        delete main;
+    }
+};
+using MainWindow = std::unique_ptr<CKIVODlg, MainWindowCloser>;
+
+// The main window, shown, without its poll timer: the test runs each tick.
+MainWindow makeMainWindow()
+{
+    MainWindow main(new CKIVODlg);
+    main->Create(IDD_KIVO_DIALOG);
+    main->KillTimer(1);
+    main->ShowWindow(SW_SHOW);
+    main->Widget()->activateWindow();
+    if (!QTest::qWaitForWindowActive(main->Widget()))
+        qWarning("the main window did not become active");
+    return main;
+}
+
+} // namespace
+
+class PanelSettingsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { ScriptedAnswers::Enable(); }
+    void init()
+    {
+        ResetDevice();
+    }
+
+    void rows_data()
+    {
+        QTest::addColumn<std::vector<int>>("atCreation");
+        QTest::addColumn<std::vector<int>>("atRefill");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("index 2 missing: row 2 holds index 3")
+            << std::vector<int>{0, 1, 3} << std::vector<int>{0, 1, 3}
+            << QStringList{"0:P0,V0,U0", "1:P1,V1,U1", "3:P3,V3,U3"};
+        QTest::newRow("fewer at refill: surplus rows keep their texts")
+            << std::vector<int>{0, 1, 2} << std::vector<int>{0, 2}
+            << QStringList{"0:P0,V0,U0", "2:P2,V2,U2", "2:P2,V2,U2"};
+        QTest::newRow("more at refill: rows stay as many as at creation")
+            << std::vector<int>{4, 5} << std::vector<int>{3, 4, 5} << QStringList{"3:P3,V3,U3", "4:P4,V4,U4"};
+        QTest::newRow("none at creation: no rows ever")
+            << std::vector<int>{} << std::vector<int>{0, 1} << QStringList{};
+    }
+    void rows()
+    {
+        QFETCH(std::vector<int>, atCreation);
+        QFETCH(std::vector<int>, atRefill);
+        QFETCH(QStringList, rows);
+        SetParameters(atCreation);
+        auto page = MakePage();
+        SetParameters(atRefill);
+        page->RefreshTable();
+        QCOMPARE(Rows(*page), rows);
+    }
+
+    void descriptionFollowsTheSelectedRow()
+    {
+        SetParameters({0, 1, 3});
+        auto page = MakePage();
+        ClickRow(*page, 2);
+        QCOMPARE(Text(*page, IDC_EDIT_DESCRIPTION), QString("D3"));
+        // A record the library cannot deliver leaves the box as it was.
+        fake().parameters[1].unreadable = true;
+        ClickRow(*page, 1);
+        QCOMPARE(Text(*page, IDC_EDIT_DESCRIPTION), QString("D3"));
+        QTest::keyClick(page->m_pGrid->Widget(), Qt::Key_Up);
+        QCoreApplication::processEvents();
+        QCOMPARE(Text(*page, IDC_EDIT_DESCRIPTION), QString("D0"));
+    }
+
+    void editorOpensForTheSelectedRow_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<std::vector<int>>("opened");
+        QTest::newRow("double click on row 2") << "double click" << std::vector<int>{3};
+        QTest::newRow("Enter on the grid") << "enter" << std::vector<int>{3};
+        QTest::newRow("no row selected") << "no selection" << std::vector<int>{};
+        QTest::newRow("grid without the focus") << "no focus" << std::vector<int>{};
+    }
+    void editorOpensForTheSelectedRow()
+    {
+        QFETCH(QString, how);
+        QFETCH(std::vector<int>, opened);
+        SetParameters({0, 1, 3});
+        auto page = MakePage();
+        std::vector<int> editors;
+        noteEditorIndex(editors);
+
+        if (how == "double click") {
+            doubleClickRow(*page, 2);
+        } else if (how == "enter") {
+            ClickRow(*page, 2);
+            QTest::keyClick(page->m_pGrid->Widget(), Qt::Key_Return);
+        } else {
+            ClickRow(*page, 2);
+            if (how == "no selection")
+                page->m_pGrid->SetItemState(2, 0, LVIS_SELECTED);
+            else
+                page->GetDlgItem(IDC_BTN_SYNC)->SetFocus();
+            // What the grid posts after a double click.
+            page->PostMessage(WM_LBUTTONDBLCLK, MAKEWPARAM(2, 0xFFFF), MAKELPARAM(2, 0));
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(editors, opened);
+    }
+
+    void editMarksTheTable_data()
+    {
+        QTest::addColumn<QString>("outcome");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("unsynced");
+        QTest::newRow("accepted") << "accepted" << "42" << true;
+        QTest::newRow("cancelled") << "cancelled" << "V3" << false;
+        QTest::newRow("value cannot be read back") << "unreadable" << "V3" << false;
+    }
+    void editMarksTheTable()
+    {
+        QFETCH(QString, outcome);
+        QFETCH(QString, value);
+        QFETCH(bool, unsynced);
+        SetParameters({0, 1, 3});
+        auto page = MakePage();
+        ClickRow(*page, 2);
+        if (outcome == "cancelled") {
+            ScriptedAnswers::PushModalHandler([](CDialog& dialog) { dialog.EndDialog(IDCANCEL); });
+        } else {
+            fake().acceptValue = [&outcome](int index, const std::string& text) {
+                fake().parameters[index].value = text;
+                fake().parameters[index].unreadable = outcome == "unreadable";
+                return true;
+            };
+            enterInEditor("42");
+        }
+        page->OpenEditor();
+
+        QCOMPARE(Rows(*page), (QStringList{"0:P0,V0,U0", "1:P1,V1,U1", "3:P3," + value + ",U3"}));
+        QCOMPARE(page->m_bUnsynced, unsynced);
+        QCOMPARE(bool(page->m_staticMarker.IsWindowVisible()), unsynced);
+    }
+
+    void markerBlinksUntilATransfer_data()
+    {
+        QTest::addColumn<QString>("transfer");
+        QTest::addColumn<int>("finalState");
+        QTest::newRow("load to PC, success") << "load pc" << 100;
+        QTest::newRow("load to file, failure") << "load file" << 101;
+        QTest::newRow("save from PC, success") << "save pc" << 100;
+        QTest::newRow("save from file, failure") << "save file" << 7;
+    }
+    void markerBlinksUntilATransfer()
+    {
+        QFETCH(QString, transfer);
+        QFETCH(int, finalState);
+        SetParameters({0, 1});
+        MainWindow main = makeMainWindow();
+        Click(*main, IDC_BTN_SETTINGS);
+        CPanelSettings& page = *main->SettingsPage();
+        CStatic& marker = page.m_staticMarker;
+        ClickRow(page, 1);
+        enterInEditor("7");
+        page.OpenEditor();
+        QVERIFY(marker.IsWindowVisible());
+
+        std::vector<bool> shown;
+        for (int tick = 0; tick < 4; ++tick) {
+            main->PollOnce();
+            shown.push_back(marker.IsWindowVisible());
+        }
+        QCOMPARE(shown, (std::vector<bool>{false, true, false, true}));
+
+        const bool load = transfer.startsWith("load");
+        const bool file = transfer.endsWith("file");
+        const auto kind = load ? kivotest::TransferKind::Load : kivotest::TransferKind::Save;
+        fake().scriptTransfer(kind, {50}, static_cast<unsigned char>(finalState));
+        if (load)
+            page.LoadFromKivo(file);
+        else
+            page.SaveToKivo(file);
+        shown.clear();
+        for (int tick = 0; tick < 2; ++tick) {
+            main->PollOnce();
+            shown.push_back(marker.IsWindowVisible());
+        }
+        QCOMPARE(shown, (std::vector<bool>{false, false}));
+        QVERIFY(!page.m_bUnsynced);
+    }
+
+    void enteringThePageReloadsTheTable()
+    {
+        SetParameters({0, 1});
+        MainWindow main = makeMainWindow();
+        const auto loads = [] { return fake().calls.count("startKIVOLoadingSettings(0,0)"); };
+        fake().parameters[1].value = "changed";
+
+        Click(*main, IDC_BTN_SETTINGS);
+        QCOMPARE(loads(), 1);
+        QCOMPARE(Rows(*main->SettingsPage()), (QStringList{"0:P0,V0,U0", "1:P1,changed,U1"}));
+        Click(*main, IDC_BTN_SETTINGS);
+        QCOMPARE(loads(), 1);
+        Click(*main, IDC_BTN_STATUS);
+        Click(*main, IDC_BTN_SETTINGS);
+        QCOMPARE(loads(), 2);
+        Click(*main, IDC_BTN_MINIMIZE);
+        Click(*main, IDC_BTN_SETTINGS);
+        QCOMPARE(loads(), 3);
+    }
+};
+
+QTEST_MAIN(PanelSettingsTest)
+#include "PanelSettingsTest.moc"
