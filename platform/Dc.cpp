@@ -205,7 +205,10 @@ int CDC::IntersectClipRect(int left, int top, int right, int bottom)
     return p->clipRegion().isEmpty() ? NULLREGION : SIMPLEREGION;
 }
 
-int CDC::IntersectClipRect(const RECT* rect) { return IntersectClipRect(rect->left, rect->top, rect->right, rect->bottom); }
+int CDC::IntersectClipRect(const RECT* rect)
+{
+    return IntersectClipRect(rect->left, rect->top, rect->right, rect->bottom);
+}
 
 int CDC::DrawText(const std::string& text, RECT* rect, UINT format)
 {

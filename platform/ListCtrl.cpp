@@ -34,9 +34,8 @@ platform::ListView* CListCtrl::View() const
 int CListCtrl::InsertColumn(int column, const std::string& heading, int format, int width)
 {
     platform::ListView* view = View();
-    return view ? view->InsertColumn(column, QString::fromLatin1(heading.data(), static_cast<qsizetype>(heading.size())),
-                                     format, width)
-                : -1;
+    const QString title = QString::fromLatin1(heading.data(), static_cast<qsizetype>(heading.size()));
+    return view ? view->InsertColumn(column, title, format, width) : -1;
 }
 
 BOOL CListCtrl::GetColumn(int column, LVCOLUMN* info) const

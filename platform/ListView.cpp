@@ -269,15 +269,9 @@ void ListView::paintEvent(QPaintEvent* event)
         painter.save();
         CDC dc(&painter);
         dc.SelectObject(list->GetFont());
-        DRAWITEMSTRUCT item{ODT_LISTVIEW,
-                            static_cast<UINT>(hWnd->id),
-                            static_cast<UINT>(row),
-                            ODA_DRAWENTIRE,
-                            itemState,
-                            hWnd,
-                            &dc,
-                            {bounds.left(), bounds.top(), bounds.left() + bounds.width(), bounds.top() + bounds.height()},
-                            r.data};
+        const RECT rect{bounds.left(), bounds.top(), bounds.left() + bounds.width(), bounds.top() + bounds.height()};
+        DRAWITEMSTRUCT item{ODT_LISTVIEW, static_cast<UINT>(hWnd->id), static_cast<UINT>(row), ODA_DRAWENTIRE,
+                            itemState, hWnd, &dc, rect, r.data};
         list->DrawItem(&item);
         painter.restore();
     }
@@ -332,10 +326,11 @@ void ListView::scrollContentsBy(int dx, int dy)
     HWND hWnd = Window();
     if (!hWnd)
         return;
+    // The scroll bar has moved already; the messages tell the window.
     if (dx != 0)
-        SendMessage(hWnd, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, static_cast<UINT>(horizontalScrollBar()->value())), 0);
+        SendMessage(hWnd, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, static_cast<UINT>(horizontalScrollBar()->value())));
     if (dy != 0)
-        SendMessage(hWnd, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, static_cast<UINT>(verticalScrollBar()->value())), 0);
+        SendMessage(hWnd, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, static_cast<UINT>(verticalScrollBar()->value())));
 }
 
 void ListView::keyPressEvent(QKeyEvent* event)
