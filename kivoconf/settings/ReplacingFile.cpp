@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -36,7 +37,13 @@ bool ReplacingFile::Open(const std::string& target, std::string& error)
         ::close(probe);
         mode = existing.st_mode & 07777;
     }
-    std::string temporary = target + ".XXXXXX";
+    // A link is followed, so the file it names is the one replaced.
+    std::string resolved = target;
+    if (char* real = ::realpath(target.c_str(), nullptr)) {
+        resolved = real;
+        std::free(real);
+    }
+    std::string temporary = resolved + ".XXXXXX";
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0) {
         error = std::strerror(errno);
@@ -50,7 +57,7 @@ bool ReplacingFile::Open(const std::string& target, std::string& error)
         ::unlink(temporary.c_str());
         return false;
     }
-    m_target = target;
+    m_target = resolved;
     m_temporary = temporary;
     return true;
 }

@@ -130,6 +130,7 @@ private slots:
             QCOMPARE(qobject_cast<QLabel*>(control(dialog, IDC_STATIC_UNIT))->text(), QString("mA"));
             QCOMPARE(control(dialog, IDC_EDIT_DESCRIPTION)->property("plainText").toString(),
                      QString("What it does."));
+            QCOMPARE(dialog.Widget()->focusWidget(), control(dialog, IDOK));
             clickOk(dialog);
         });
         QCOMPARE(result, LONG_PTR(IDOK));

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -107,6 +108,23 @@ private slots:
         QCOMPARE(Rows(*page)[1], QString("1:VOUT_SET,13000,mV"));
         QVERIFY(ScriptedAnswers::MessageBoxes().empty());
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{"out.csv"});
+    }
+
+    void exportThroughALinkReplacesTheLinkedFile()
+    {
+        QTemporaryDir folder;
+        const QString real = folder.filePath("real.csv");
+        const QString link = folder.filePath("link.csv");
+        write(real, "earlier\r\n");
+        QVERIFY(QFile::link(real, link));
+        SetParameters({0});
+        auto page = MakePage();
+        fake().scriptTransfer(TransferKind::Load, {}, 100);
+        ScriptedAnswers::PushFileDialogAnswer(link.toStdString());
+        Click(*page, IDC_BTN_EXPORT_CSV);
+
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(contents(real), QByteArray("[0],P0,V0,U0\r\n"));
     }
 
     void failedExportLeavesTheDestination_data()
