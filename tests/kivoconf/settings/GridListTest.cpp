@@ -8,6 +8,7 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QScrollBar>
 #include <QTest>
 
 #include <memory>
@@ -141,17 +142,26 @@ private slots:
     void doubleClickPostsRowAndColumn_data()
     {
         QTest::addColumn<int>("x");
+        QTest::addColumn<int>("scroll");
         QTest::addColumn<int>("column");
-        QTest::newRow("x 170") << 170 << 0;
-        QTest::newRow("x 200") << 200 << 1;
-        QTest::newRow("x 250") << 250 << 2;
-        QTest::newRow("x 400, beyond the columns") << 400 << 0;
+        QTest::newRow("x 170") << 170 << 0 << 0;
+        QTest::newRow("x 200") << 200 << 0 << 1;
+        QTest::newRow("x 250") << 250 << 0 << 2;
+        QTest::newRow("x 400, beyond the columns") << 400 << 0 << 0;
+        // Column 0 widened to 300 pixels and scrolled by 100: 200 + 100 is in column 1.
+        QTest::newRow("x 200, scrolled by 100") << 200 << 100 << 1;
     }
     void doubleClickPostsRowAndColumn()
     {
         QFETCH(int, x);
+        QFETCH(int, scroll);
         QFETCH(int, column);
         CGridList& grid = makeGrid(3);
+        if (scroll > 0) {
+            grid.SetColumnWidth(0, 300);
+            static_cast<QAbstractScrollArea*>(grid.Widget())->horizontalScrollBar()->setValue(scroll);
+            QCOMPARE(grid.GetScrollPos(SB_HORZ), scroll);
+        }
         grid.SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);
         takePosted();
 
@@ -236,6 +246,23 @@ private slots:
             QCOMPARE(p.wParam, WPARAM(0));
             QCOMPARE(p.lParam, LPARAM(0));
         }
+    }
+
+    // The End key selects the last row, scrolls it into view and draws it there.
+    void keyboardSelectionScrollsIntoView()
+    {
+        CGridList& grid = makeGrid(40);
+        QTest::mouseClick(viewportOf(grid), Qt::LeftButton, {}, rowPoint(grid, 0));
+        QTest::keyClick(grid.Widget(), Qt::Key_End);
+        QCOMPARE(grid.GetNextItem(-1, LVNI_SELECTED), 39);
+        QVERIFY(grid.GetScrollPos(SB_VERT) > 0);
+        CRect last;
+        CRect client;
+        grid.GetItemRect(39, &last, LVIR_BOUNDS);
+        grid.GetClientRect(&client);
+        QVERIFY(last.top >= 0 && last.bottom <= client.bottom);
+        const QImage image = viewportOf(grid)->grab().toImage();
+        QCOMPARE(image.pixelColor(280, (last.top + last.bottom) / 2), platform::ToQColor(GetSysColor(COLOR_HIGHLIGHT)));
     }
 
     // One selected row: grid lines in light grey, the highlight band and
