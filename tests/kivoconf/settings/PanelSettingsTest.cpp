@@ -40,19 +40,10 @@ void doubleClickRow(CPanelSettings& page, int row)
     QCoreApplication::processEvents();
 }
 
-struct MainWindowCloser {
-    void operator()(CKIVODlg* main) const
-    {
-        main->DestroyWindow();
-        delete main;
-    }
-};
-using MainWindow = std::unique_ptr<CKIVODlg, MainWindowCloser>;
-
 // The main window, shown, without its poll timer: the test runs each tick.
-MainWindow makeMainWindow()
+std::unique_ptr<CKIVODlg> makeMainWindow()
 {
-    MainWindow main(new CKIVODlg);
+    auto main = std::make_unique<CKIVODlg>();
     main->Create(IDD_KIVO_DIALOG);
     main->KillTimer(1);
     main->ShowWindow(SW_SHOW);
@@ -201,7 +192,7 @@ private slots:
         QFETCH(QString, transfer);
         QFETCH(int, finalState);
         SetParameters({0, 1});
-        MainWindow main = makeMainWindow();
+        auto main = makeMainWindow();
         Click(*main, IDC_BTN_SETTINGS);
         CPanelSettings& page = *main->SettingsPage();
         CStatic& marker = page.m_staticMarker;
@@ -237,7 +228,7 @@ private slots:
     void enteringThePageReloadsTheTable()
     {
         SetParameters({0, 1});
-        MainWindow main = makeMainWindow();
+        auto main = makeMainWindow();
         const auto loads = [] { return fake().calls.count("startKIVOLoadingSettings(0,0)"); };
         fake().parameters[1].value = "changed";
 
