@@ -6,15 +6,9 @@
 
 class CBrush : public CObject {
 public:
-    CBrush() = default;
-    explicit CBrush(COLORREF color) { CreateSolidBrush(color); }
-
-    BOOL CreateSolidBrush(COLORREF color);
-    BOOL DeleteObject();
-    bool HasBrush() const { return m_hasColor; }
+    explicit CBrush(COLORREF color) : m_color(color) {}
     COLORREF Color() const { return m_color; }
 
 private:
-    COLORREF m_color = 0;
-    bool m_hasColor = false;
+    COLORREF m_color;
 };

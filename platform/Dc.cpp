@@ -162,7 +162,7 @@ BOOL CDC::LineTo(int x, int y)
 void CDC::FillRect(const RECT* rect, CBrush* brush)
 {
     QPainter* p = Painter();
-    if (p && brush && brush->HasBrush())
+    if (p && brush)
         p->fillRect(QRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top),
                     ToQColor(brush->Color()));
 }
@@ -171,7 +171,7 @@ void CDC::FrameRect(const RECT* rect, CBrush* brush)
 {
     QPainter* p = Painter();
     const CRect r(*rect);
-    if (!p || !brush || !brush->HasBrush() || r.IsRectEmpty())
+    if (!p || !brush || r.IsRectEmpty())
         return;
     const QColor color = ToQColor(brush->Color());
     p->fillRect(QRect(r.left, r.top, r.Width(), 1), color);
