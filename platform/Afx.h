@@ -1,14 +1,17 @@
 // Everything the programs use of the layer.
 #pragma once
 
+#include "Bitmap.h"
 #include "Button.h"
 #include "CmdTarget.h"
 #include "ComboBox.h"
 #include "DataExchange.h"
 #include "Dc.h"
+#include "Desktop.h"
 #include "Dialog.h"
 #include "Edit.h"
 #include "Font.h"
+#include "LayeredWindow.h"
 #include "Menu.h"
 #include "MessageBox.h"
 #include "MessageMap.h"
