@@ -34,6 +34,9 @@ public:
 
     // The default handling asks whether the message stands for a toolkit event.
     bool passToToolkit(HWND hWnd, UINT message);
+    // Where the pointer was at the last mouse event, in screen coordinates;
+    // asking the display server on every message would cost a round trip.
+    POINT lastCursorPos() const { return m_lastCursorPos; }
     // The painter of the paint event being delivered to hWnd, opened on demand.
     QPainter* paintPainter(HWND hWnd);
 
@@ -61,6 +64,7 @@ private:
         QImage canvas; // of a window with a colour key
     };
     std::vector<PaintFrame*> m_paints;
+    POINT m_lastCursorPos;
 };
 
 } // namespace platform
