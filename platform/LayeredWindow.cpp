@@ -19,8 +19,10 @@ const QRegion kNothing(-2, -2, 1, 1);
 // something flushes the connection.
 void flushDisplay()
 {
-    if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
-        xcb_flush(x11->connection());
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    // Offscreen the interface may exist without a connection.
+    if (xcb_connection_t* connection = x11 ? x11->connection() : nullptr)
+        xcb_flush(connection);
 }
 
 void applyShape(HWND hWnd)
