@@ -8,6 +8,7 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QLineEdit>
 
 #include <algorithm>
 
@@ -229,6 +230,17 @@ private slots:
         QCOMPARE(commandsSent(), sent.isNull() ? QStringList{} : QStringList{sent});
         QCOMPARE(history(*dialog), after);
         QVERIFY(ScriptedAnswers::MessageBoxes().empty());
+    }
+
+    void typingStopsAtTheEdgeOfTheCommandField()
+    {
+        auto dialog = openMainWindow();
+        auto* field = pageControl(*dialog, IDC_CB_COMMAND)->findChild<QLineEdit*>();
+        const QString typing = QString("01 ").repeated(300);
+        QTest::keyClicks(field, typing);
+        const QString kept = field->text();
+        QVERIFY2(kept.size() > 40 && kept.size() < typing.size(), qPrintable(QString::number(kept.size())));
+        QVERIFY(field->fontMetrics().horizontalAdvance(kept) < field->width());
     }
 
     void consoleRefusesMoreBytesThanOneCommandHolds_data()
