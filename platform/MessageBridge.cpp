@@ -222,6 +222,8 @@ bool MessageBridge::eventFilter(QObject* watched, QEvent* event)
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick: {
         auto* e = static_cast<QMouseEvent*>(event);
+        const QPoint global = e->globalPosition().toPoint();
+        m_lastCursorPos = {global.x(), global.y()};
         if (e->button() != Qt::NoButton && e->button() != Qt::LeftButton && e->button() != Qt::RightButton)
             return false;
         const QPoint p = e->position().toPoint();
