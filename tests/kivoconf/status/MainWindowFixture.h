@@ -1,6 +1,5 @@
 // The main window as the status page's tests drive it: created modeless with
-// the poll timer stopped, so ticks run only when a test calls PollOnce(), and
-// shut down as the program shuts it down.
+// the poll timer stopped, so ticks run only when a test calls PollOnce().
 #pragma once
 
 #include "resource.h"
@@ -12,19 +11,9 @@
 
 #include <memory>
 
-struct ShutDown {
-    void operator()(CKIVODlg* dialog) const
-    {
-        dialog->DestroyWindow();
-        delete dialog;
-    }
-};
-
-template <typename Dialog> using MainWindow = std::unique_ptr<Dialog, ShutDown>;
-
-template <typename Dialog = CKIVODlg> MainWindow<Dialog> openMainWindow()
+template <typename Dialog = CKIVODlg> std::unique_ptr<Dialog> openMainWindow()
 {
-    MainWindow<Dialog> dialog(new Dialog);
+    auto dialog = std::make_unique<Dialog>();
     dialog->Create(IDD_KIVO_DIALOG);
     dialog->KillTimer(1);
     dialog->ShowWindow(SW_SHOW);
