@@ -128,6 +128,7 @@ constexpr DWORD ES_READONLY = 0x0800;
 // Combo box styles.
 constexpr DWORD CBS_DROPDOWN = 0x0002;
 constexpr DWORD CBS_DROPDOWNLIST = 0x0003;
+constexpr DWORD CBS_AUTOHSCROLL = 0x0040;
 constexpr DWORD CBS_SORT = 0x0100;
 
 // Progress bar and trackbar styles.
