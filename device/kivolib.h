@@ -47,13 +47,22 @@ enum {
     KIVO_ERR_FILE_RANGE = 104,     /* a value in the settings file is out of range */
     KIVO_ERR_FILE_WRITE = 105,     /* settings file could not be written */
     KIVO_ERR_MODULE_REFUSED = 106, /* the module rejected a value or timed out */
-    KIVO_ERR_BUSY = 107            /* another transfer or a restart was running */
+    KIVO_ERR_BUSY = 107,           /* another transfer or a restart was running */
+    KIVO_ERR_ARGUMENT = 108        /* reserved argument not 0 */
 };
+/* A start refused at once (no module, busy, argument) leaves its code in the
+ * state byte before the start function returns. A second start of the kind
+ * that is already running is refused without touching the byte, which keeps
+ * showing the running transfer. */
 
-/* Command codes of setKIVOCommand1Byte(command, byte). */
+/* Command codes of setKIVOCommand1Byte(command, byte); both 0 to 255. A save
+ * stores the parameters in the module; it runs on them after a restart or
+ * after this command. Other codes are passed on; the simulated module shows
+ * the last code and byte in debug bytes 10 and 11 and otherwise ignores them. */
 enum {
-    KIVO_CMD_APPLY_STORED = 3 /* with byte 0xAA: re-apply the stored parameters now */
+    KIVO_CMD_APPLY_STORED = 3 /* with byte KIVO_APPLY_KEY: run on the stored parameters now */
 };
+#define KIVO_APPLY_KEY 0xAA
 
 /* Buffer sizes every caller of getKIVOVariableData provides. */
 #define KIVO_NAME_SIZE 256
@@ -61,7 +70,9 @@ enum {
 #define KIVO_UNIT_SIZE 256
 #define KIVO_DESCRIPTION_SIZE 1024
 
-/* The largest raw command setKIVOCommandBuffer accepts. */
+/* The largest raw command setKIVOCommandBuffer accepts (1 to 256 bytes). The
+ * simulated module counts raw commands in debug byte 16, puts the length of
+ * the last one in byte 17 and its first 13 bytes in bytes 18 to 30. */
 #define KIVO_COMMAND_BUFFER_SIZE 256
 
 /* Opens the link; refreshMs is the snapshot refresh period in milliseconds.

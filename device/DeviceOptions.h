@@ -1,0 +1,34 @@
+// The back end chosen by the KIVO_DEVICE environment variable:
+//   (unset), "", "sim"       simulated module playing the endless drive
+//   "sim:OPT,OPT,..."         simulated module with options:
+//       steady     no drive and no ripple: ignition on, settled, for screenshots
+//       dumb       the module starts in Dumb mode (MODE 0)
+//       vin=VOLTS  steady input voltage (6 to 36, default 13.8)
+//       load=AMPS  steady load current (0 to 40, default 3.0)
+//   "none"                    no module attached
+//   "socket:PATH"             a simulator process on a Unix socket (not built yet)
+#ifndef KIVO_DEVICEOPTIONS_H
+#define KIVO_DEVICEOPTIONS_H
+
+#include "SimModule.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kivo {
+
+struct DeviceOptions {
+    enum class Backend { Sim, None, Socket };
+
+    Backend backend = Backend::Sim;
+    SimOptions sim;
+    std::string socketPath;
+
+    // Nothing for a text that names no back end or carries a bad option.
+    static std::optional<DeviceOptions> parse(const char* text);
+};
+
+}  // namespace kivo
+
+#endif

@@ -1,0 +1,163 @@
+#include "Library.h"
+
+#include "DeviceOptions.h"
+#include "Link.h"
+#include "LinkRunner.h"
+#include "NoneTransport.h"
+#include "RequestQueue.h"
+#include "kivolib.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+namespace kivo {
+namespace {
+
+constexpr auto kRelaxed = std::memory_order_relaxed;
+
+}  // namespace
+
+struct Library::Session {
+    std::unique_ptr<Transport> transport;
+    SimTransport* sim = nullptr;
+    RequestQueue requests;
+    std::unique_ptr<Link> link;
+    std::unique_ptr<LinkRunner> runner;
+};
+
+Library& Library::instance() {
+    static Library library;
+    return library;
+}
+
+Library::Library() = default;
+
+Library::~Library() { close(); }
+
+bool Library::open(int refreshMs) {
+    if (session_) return true;
+    const char* device = std::getenv("KIVO_DEVICE");
+    std::optional<DeviceOptions> options = DeviceOptions::parse(device);
+    if (!options || options->backend == DeviceOptions::Backend::Socket) {
+        std::fprintf(stderr, "libkivo: KIVO_DEVICE=\"%s\" is not a back end this build offers; no module\n", device);
+    }
+
+    snapshot_.showAbsent();
+    snapshot_.linkState.store(Snapshot::kAbsent, kRelaxed);
+    snapshot_.loadState.store(0, kRelaxed);
+    snapshot_.saveState.store(0, kRelaxed);
+    parameters_.replace(ParameterTable::defaults());
+
+    auto session = std::make_unique<Session>();
+    const bool simulated = options && options->backend == DeviceOptions::Backend::Sim;
+    if (simulated) {
+        auto sim = std::make_unique<SimTransport>(options->sim);
+        session->sim = sim.get();
+        session->transport = std::move(sim);
+    } else {
+        session->transport = std::make_unique<NoneTransport>();
+    }
+    const int period = refreshMs <= 0 ? kDefaultRefreshMs : std::clamp(refreshMs, kMinimumRefreshMs, kMaximumRefreshMs);
+    session->link = std::make_unique<Link>(*session->transport, snapshot_, parameters_, session->requests,
+                                           SettingsFile(SettingsFile::defaultPath()), period);
+    session->runner = std::make_unique<LinkRunner>(*session->link, session->requests, drivenClock_);
+    session_ = std::move(session);
+    return options && options->backend != DeviceOptions::Backend::Socket;
+}
+
+void Library::close() {
+    if (!session_) return;
+    session_->runner.reset();
+    session_.reset();
+    const uint8_t running = snapshot_.transfer.load(std::memory_order_acquire);
+    if (running != 0) {
+        (running == Snapshot::kLoading ? snapshot_.loadState : snapshot_.saveState).store(KIVO_ERR_NO_MODULE, kRelaxed);
+    }
+    snapshot_.transfer.store(0, std::memory_order_release);
+    snapshot_.restartPending.store(false, kRelaxed);
+    snapshot_.linkState.store(Snapshot::kAbsent, kRelaxed);
+    snapshot_.showAbsent();
+}
+
+// True when the transfer may not start; the reason is then in its state byte,
+// unless a transfer of the same kind runs and owns that byte.
+bool Library::refuseTransfer(std::atomic<uint8_t>& state, uint8_t kind, int reserved) {
+    const uint8_t running = snapshot_.transfer.load(std::memory_order_acquire);
+    if (running == kind) return true;
+    uint8_t code = 0;
+    if (running != 0 || snapshot_.restartPending.load(kRelaxed) ||
+        snapshot_.linkState.load(kRelaxed) == Snapshot::kRestarting) {
+        code = KIVO_ERR_BUSY;
+    } else if (reserved != 0) {
+        code = KIVO_ERR_ARGUMENT;
+    } else if (!session_ || snapshot_.linkState.load(kRelaxed) != Snapshot::kPresent) {
+        code = KIVO_ERR_NO_MODULE;
+    }
+    if (code == 0) return false;
+    state.store(code, kRelaxed);
+    return true;
+}
+
+bool Library::startLoad(bool toFile, int reserved) {
+    if (refuseTransfer(snapshot_.loadState, Snapshot::kLoading, reserved)) return false;
+    snapshot_.loadState.store(0, kRelaxed);
+    snapshot_.transfer.store(Snapshot::kLoading, std::memory_order_release);
+    Request request;
+    request.kind = Request::Kind::Load;
+    request.file = toFile;
+    session_->requests.post(std::move(request));
+    return true;
+}
+
+bool Library::startSave(bool fromFile) {
+    if (refuseTransfer(snapshot_.saveState, Snapshot::kSaving, 0)) return false;
+    snapshot_.saveState.store(0, kRelaxed);
+    snapshot_.transfer.store(Snapshot::kSaving, std::memory_order_release);
+    Request request;
+    request.kind = Request::Kind::Save;
+    request.file = fromFile;
+    request.values = parameters_.values();
+    session_->requests.post(std::move(request));
+    return true;
+}
+
+bool Library::sendCommand(int command, int value) {
+    if (!session_ || snapshot_.linkState.load(kRelaxed) != Snapshot::kPresent) return false;
+    if (command < 0 || command > 255 || value < 0 || value > 255) return false;
+    Request request;
+    request.kind = Request::Kind::Command;
+    request.bytes = {static_cast<uint8_t>(command), static_cast<uint8_t>(value)};
+    session_->requests.post(std::move(request));
+    return true;
+}
+
+bool Library::sendRaw(int count, const unsigned char* bytes) {
+    if (!session_ || snapshot_.linkState.load(kRelaxed) != Snapshot::kPresent) return false;
+    if (bytes == nullptr || count <= 0 || count > KIVO_COMMAND_BUFFER_SIZE) return false;
+    Request request;
+    request.kind = Request::Kind::RawCommand;
+    request.bytes.assign(bytes, bytes + count);
+    session_->requests.post(std::move(request));
+    return true;
+}
+
+bool Library::restart(bool bootloader) {
+    if (!session_ || snapshot_.linkState.load(kRelaxed) != Snapshot::kPresent ||
+        snapshot_.transfer.load(std::memory_order_acquire) != 0 || snapshot_.restartPending.load(kRelaxed)) {
+        return false;
+    }
+    snapshot_.restartPending.store(true, kRelaxed);
+    Request request;
+    request.kind = bootloader ? Request::Kind::RestartBootloader : Request::Kind::Restart;
+    session_->requests.post(std::move(request));
+    return true;
+}
+
+bool Library::advance(int64_t ms) { return session_ && session_->runner->advance(ms); }
+
+int64_t Library::sessionNow() const { return session_ ? session_->runner->now() : 0; }
+
+SimTransport* Library::simTransport() const { return session_ ? session_->sim : nullptr; }
+
+}  // namespace kivo

@@ -1,0 +1,78 @@
+// The link: talks to the module over a transport, refreshes the snapshot
+// once a period, notices the module coming and going, runs the transfers a
+// parameter at a time with progress, and reads and writes the settings file.
+// step() does what is due at a given time and never waits, so a thread or a
+// test's driven clock can run it alike.
+#ifndef KIVO_LINK_H
+#define KIVO_LINK_H
+
+#include "FrameCodec.h"
+#include "ParameterCopy.h"
+#include "RequestQueue.h"
+#include "SettingsFile.h"
+#include "Snapshot.h"
+#include "Transport.h"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace kivo {
+
+class Link {
+public:
+    static constexpr int kTransferStepsPerRefresh = 5;
+    static constexpr int64_t kRestartTimeoutMs = 10'000;
+
+    Link(Transport& transport, Snapshot& snapshot, ParameterCopy& parameters, RequestQueue& requests,
+         SettingsFile settings, int refreshMs);
+
+    void step(int64_t nowMs);
+    int64_t nextDue(int64_t nowMs) const;
+
+private:
+    enum class Phase { Absent, Present, Restarting };
+    struct Transfer {
+        bool load = true;
+        bool file = false;
+        bool fileRead = false;
+        ParameterValues values{};
+        std::size_t position = 0;
+        int64_t due = 0;
+    };
+
+    std::optional<Frame> exchange(uint8_t type, std::vector<uint8_t> payload = {});
+    void handle(Request& request);
+    void restart(bool bootloader);
+    void refresh();
+    bool connect();
+    bool readLive();
+    bool readParameters(ParameterValues& values);
+    void goAbsent();
+
+    void startTransfer(Request& request);
+    void advanceTransfer();
+    bool moveOneParameter(Transfer& transfer);
+    void completeTransfer(Transfer& transfer);
+    void finishTransfer(uint8_t code);
+    std::atomic<uint8_t>& transferState(const Transfer& transfer);
+
+    Transport& transport_;
+    Snapshot& snapshot_;
+    ParameterCopy& parameters_;
+    RequestQueue& requests_;
+    SettingsFile settings_;
+    const int refreshMs_;
+    const int transferStepMs_;
+    const std::vector<int> indexes_;
+
+    int64_t now_ = 0;
+    int64_t nextRefresh_ = 0;
+    int64_t restartDeadline_ = 0;
+    Phase phase_ = Phase::Absent;
+    std::optional<Transfer> transfer_;
+};
+
+}  // namespace kivo
+
+#endif

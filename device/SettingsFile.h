@@ -1,0 +1,35 @@
+// The settings file on disk: where it lives, reading it, and replacing it
+// atomically (temporary file in the same folder, fsync, rename), so a crash
+// never leaves half a file.
+#ifndef KIVO_SETTINGSFILE_H
+#define KIVO_SETTINGSFILE_H
+
+#include "ParameterTable.h"
+
+#include <string>
+
+namespace kivo {
+
+class SettingsFile {
+public:
+    enum class ReadOutcome { Ok, Missing, Malformed, OutOfRange };
+
+    explicit SettingsFile(std::string path);
+
+    // $XDG_CONFIG_HOME/kivo/settings.ini (an absolute XDG_CONFIG_HOME only),
+    // else $HOME/.config/kivo/settings.ini; empty when neither is set.
+    static std::string defaultPath();
+
+    const std::string& path() const { return path_; }
+    // values is written only when the outcome is Ok.
+    ReadOutcome read(ParameterValues& values) const;
+    // Creates the folder when needed. False leaves any old file untouched.
+    bool write(const ParameterValues& values) const;
+
+private:
+    std::string path_;
+};
+
+}  // namespace kivo
+
+#endif

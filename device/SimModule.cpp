@@ -1,0 +1,239 @@
+#include "SimModule.h"
+
+#include "Protocol.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kivo {
+namespace {
+
+constexpr double kDerateBandDegrees = 15.0;
+constexpr double kCoolDownDegrees = 10.0;
+// The board's three configuration straps as fitted on the simulated module.
+constexpr uint16_t kStraps = 1u << 8;
+
+enum InputFlag : uint16_t {
+    kProtectionOk = 1u << 0,
+    kNoProtectionFault = 1u << 1,
+    kNoOpenLed = 1u << 2,
+    kNoShortLed = 1u << 3,
+    kModePin = 1u << 11,
+    kUsbSense = 1u << 12
+};
+enum OutputFlag : uint16_t {
+    kVinGood = 1u << 0,
+    kIgnGood = 1u << 1,
+    kMobAlive = 1u << 2,
+    kIgnRose = 1u << 6,
+    kIgnFell = 1u << 7,
+    kEnableOut = 1u << 8,
+    kThump = 1u << 9,
+    kCtrlFrequency = 1u << 10,
+    kNoPowerSwitch = 1u << 11
+};
+
+int32_t milli(double value) { return static_cast<int32_t>(std::lround(value * 1000.0)); }
+
+uint8_t tenths(double value) { return static_cast<uint8_t>(std::clamp(value * 10.0, 0.0, 255.0)); }
+
+}  // namespace
+
+SimModule::SimModule(const SimOptions& options)
+    : drive_(!options.steady), power_(!options.steady), stored_(ParameterTable::defaults()) {
+    if (options.dumb) stored_[kMode] = 0;
+    staged_ = active_ = stored_;
+    if (options.steady) {
+        inputs_ = SimInputs{options.sourceVolts, true, options.loadAmps};
+        advanceTo(kSettleMs);
+        clockOffset_ = now_;
+    }
+}
+
+void SimModule::advanceTo(int64_t ms) {
+    while (now_ + kTickMs <= ms + clockOffset_) {
+        now_ += kTickMs;
+        tick();
+    }
+}
+
+void SimModule::tick() {
+    if (drive_) inputs_ = DriveScript::at(now_);
+    const bool running = phase_ == Phase::Running;
+    const PowerReadings& readings = power_.readings();
+    if (running) sequencer_.step(kTickMs, readings.vin, readings.vign, active_);
+
+    const double limit = active_[kTempLimit];
+    if (readings.temperature > limit) overTemperature_ = true;
+    if (readings.temperature < limit - kCoolDownDegrees) overTemperature_ = false;
+    const bool derate = (active_[kConfig2] & kTempDerate) && readings.temperature >= limit - kDerateBandDegrees;
+
+    PowerCommand command;
+    command.outputOn = running && sequencer_.outputOn() && !overTemperature_;
+    command.thumpOn = running && sequencer_.thumpOn();
+    command.setVolts = active_[kVoutSet] / 1000.0;
+    command.limitAmps = active_[kIoutLimit] / 1000.0 / (derate ? 2.0 : 1.0);
+    power_.step(kTickMs / 1000.0, inputs_, command);
+
+    if (!running && now_ >= phaseEnd_) {
+        resetCause_ = phase_ == Phase::Bootloader ? kBootloaderExit : kRestart;
+        phase_ = Phase::Running;
+        sequencer_.reset();
+        staged_ = active_ = stored_;
+    }
+}
+
+void SimModule::setIgnition(bool on) {
+    drive_ = false;
+    inputs_.ignition = on;
+}
+
+void SimModule::setSourceVoltage(double volts) {
+    drive_ = false;
+    inputs_.sourceVolts = volts;
+}
+
+void SimModule::setLoad(double amps) {
+    drive_ = false;
+    inputs_.loadAmps = amps;
+}
+
+void SimModule::startReset(Phase phase, int64_t durationMs) {
+    phase_ = phase;
+    phaseEnd_ = now_ + durationMs;
+    sequencer_.reset();
+}
+
+std::optional<Frame> SimModule::handle(const Frame& request) {
+    if (!plugged_ || phase_ != Phase::Running) return std::nullopt;
+    switch (request.type) {
+    case protocol::kHello: return reply(request, {kVersionMajor, kVersionMinor});
+    case protocol::kReadLive: return reply(request, live().encode());
+    case protocol::kReadParameter: return reply(request, readParameter(request.payload));
+    case protocol::kWriteParameter: return reply(request, writeParameter(request.payload));
+    case protocol::kCommitParameters:
+        stored_ = staged_;
+        return reply(request, {protocol::kOk});
+    case protocol::kCommand: return reply(request, command(request.payload));
+    case protocol::kRawCommand: return reply(request, rawCommand(request.payload));
+    case protocol::kRestart: return reply(request, restart(request.payload));
+    default: return reply(request, {protocol::kUnknown});
+    }
+}
+
+Frame SimModule::reply(const Frame& request, std::vector<uint8_t> payload) const {
+    return Frame{static_cast<uint8_t>(request.type | protocol::kReplyBit), std::move(payload)};
+}
+
+bool SimModule::refuseThisExchange() {
+    if (refuseCountdown_ == 0) return false;
+    return --refuseCountdown_ == 0;
+}
+
+std::vector<uint8_t> SimModule::readParameter(const std::vector<uint8_t>& payload) {
+    if (payload.size() != 1 || ParameterTable::find(payload[0]) == nullptr || refuseThisExchange()) {
+        return {protocol::kRefused};
+    }
+    std::vector<uint8_t> answer{protocol::kOk};
+    protocol::putInt32(answer, stored_[payload[0]]);
+    return answer;
+}
+
+std::vector<uint8_t> SimModule::writeParameter(const std::vector<uint8_t>& payload) {
+    if (payload.size() != 5 || refuseThisExchange()) return {protocol::kRefused};
+    const int32_t value = protocol::getInt32(payload.data() + 1);
+    if (!ParameterTable::accepts(payload[0], value)) return {protocol::kRefused};
+    staged_[payload[0]] = value;
+    return {protocol::kOk};
+}
+
+std::vector<uint8_t> SimModule::command(const std::vector<uint8_t>& payload) {
+    if (payload.size() != 2) return {protocol::kRefused};
+    lastCommand_ = payload[0];
+    lastCommandValue_ = payload[1];
+    if (payload[0] != kApplyStoredCommand) return {protocol::kUnknown};
+    if (payload[1] != kApplyStoredKey) return {protocol::kRefused};
+    active_ = stored_;
+    ++appliedCount_;
+    return {protocol::kOk};
+}
+
+std::vector<uint8_t> SimModule::rawCommand(const std::vector<uint8_t>& payload) {
+    ++rawCount_;
+    lastRaw_ = payload;
+    return {protocol::kOk};
+}
+
+std::vector<uint8_t> SimModule::restart(const std::vector<uint8_t>& payload) {
+    if (payload.size() != 1 || payload[0] > 1) return {protocol::kRefused};
+    if (payload[0] == 1) startReset(Phase::Bootloader, kBootloaderMs);
+    else startReset(Phase::Rebooting, kRebootMs);
+    return {protocol::kOk};
+}
+
+LiveBlock SimModule::live() const {
+    LiveBlock block;
+    const PowerReadings& r = power_.readings();
+    const bool started = phase_ == Phase::Running && sequencer_.state() != Sequencer::kInit;
+    block.mode = started ? static_cast<uint8_t>(active_[kMode]) : LiveBlock::kModeUnknown;
+    block.versionMajor = kVersionMajor;
+    block.versionMinor = kVersionMinor;
+    block.vinMv = milli(r.vin);
+    block.iinMa = milli(r.iin);
+    block.voutMv = milli(r.vout);
+    block.ioutMa = milli(r.iout);
+    block.vignMv = milli(r.vign);
+    block.poutMw = milli(r.pout);
+    block.vthumpMv = milli(r.vthump);
+    block.temperatureMilliC = milli(r.temperature);
+    for (int i = 0; i < LiveBlock::kTimers; ++i) block.timers[i] = sequencer_.timer(i);
+    block.state = sequencer_.state();
+
+    const bool protectionOk = !r.currentLimited && !overTemperature_;
+    block.inputFlags = static_cast<uint16_t>(
+        (protectionOk ? kProtectionOk : 0) | (overTemperature_ ? 0 : kNoProtectionFault) | kNoOpenLed |
+        kNoShortLed | kStraps | (active_[kMode] == 1 ? kModePin : 0) | (plugged_ ? kUsbSense : 0));
+    const bool outputOn = r.vout > 0.0;
+    block.outputFlags = static_cast<uint16_t>(
+        (sequencer_.vinGood() ? kVinGood : 0) | (sequencer_.ignitionGood() ? kIgnGood : 0) |
+        (sequencer_.computerAlive() ? kMobAlive : 0) | (sequencer_.ignitionRose() ? kIgnRose : 0) |
+        (sequencer_.ignitionFell() ? kIgnFell : 0) | (outputOn ? kEnableOut : 0) |
+        (r.vthump > 0.0 ? kThump : 0) |
+        (outputOn && (active_[kConfig1] & kFrequencySpread) ? kCtrlFrequency : 0) |
+        (sequencer_.switchPressed() ? 0 : kNoPowerSwitch));
+    fillDebug(block);
+    return block;
+}
+
+// Debug bytes: 0 state, 1 mode, 2 conversion ratio VOut/VIn (128 = 1:1), 3 VIn, 4 VIgn, 5 VOut
+// (0.1 V), 6 IOut (0.1 A), 7 temperature (degrees), 8/9 active CONFIG1/2,
+// 10/11 last one-byte command and its value, 12 re-applies, 13 faults (b0
+// current limit, b1 over-temperature), 14 reset cause, 15 uptime (s, low
+// byte), 16 raw commands received, 17 length of the last one, 18-30 its
+// first 13 bytes.
+void SimModule::fillDebug(LiveBlock& block) const {
+    const PowerReadings& r = power_.readings();
+    auto& d = block.debug;
+    d[0] = static_cast<uint8_t>(block.state);
+    d[1] = block.mode;
+    d[2] = r.vin > 0.0 ? static_cast<uint8_t>(std::clamp(r.vout / r.vin * 127.0, 0.0, 255.0)) : 0;
+    d[3] = tenths(r.vin);
+    d[4] = tenths(r.vign);
+    d[5] = tenths(r.vout);
+    d[6] = tenths(r.iout);
+    d[7] = static_cast<uint8_t>(std::clamp(r.temperature, 0.0, 255.0));
+    d[8] = static_cast<uint8_t>(active_[kConfig1]);
+    d[9] = static_cast<uint8_t>(active_[kConfig2]);
+    d[10] = lastCommand_;
+    d[11] = lastCommandValue_;
+    d[12] = appliedCount_;
+    d[13] = static_cast<uint8_t>((r.currentLimited ? 1 : 0) | (overTemperature_ ? 2 : 0));
+    d[14] = resetCause_;
+    d[15] = static_cast<uint8_t>((now_ / 1000) & 0xff);
+    d[16] = rawCount_;
+    d[17] = static_cast<uint8_t>(std::min<std::size_t>(lastRaw_.size(), 255));
+    const std::size_t echoed = std::min<std::size_t>(lastRaw_.size(), LiveBlock::kDebugBytes - 18);
+    std::copy_n(lastRaw_.begin(), echoed, d.begin() + 18);
+}
+
+}  // namespace kivo

@@ -1,0 +1,98 @@
+// The simulated Kivo: its firmware's side of the link protocol, the stored
+// and active parameter sets, restart and bootloader, the USB plug, and the
+// model (sequencer and power stage) advanced in fixed ticks of its own clock.
+#ifndef KIVO_SIMMODULE_H
+#define KIVO_SIMMODULE_H
+
+#include "DriveScript.h"
+#include "FrameCodec.h"
+#include "LiveBlock.h"
+#include "ParameterTable.h"
+#include "PowerStage.h"
+#include "Sequencer.h"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace kivo {
+
+struct SimOptions {
+    bool steady = false;   // no drive, no ripple, settled at start
+    bool dumb = false;     // starts with MODE 0
+    double sourceVolts = 13.8;  // steady input
+    double loadAmps = 3.0;      // steady load
+};
+
+class SimModule {
+public:
+    static constexpr uint8_t kVersionMajor = 1;
+    static constexpr uint8_t kVersionMinor = 2;
+    static constexpr int32_t kTickMs = 10;
+    static constexpr int64_t kRebootMs = 800;
+    static constexpr int64_t kBootloaderMs = 4000;
+    static constexpr int64_t kSettleMs = 600'000;
+    static constexpr uint8_t kApplyStoredCommand = 3;
+    static constexpr uint8_t kApplyStoredKey = 0xAA;
+
+    explicit SimModule(const SimOptions& options);
+
+    // Runs the model up to the given time of the module's clock.
+    void advanceTo(int64_t ms);
+    int64_t now() const { return now_ - clockOffset_; }
+
+    // One request at now(); nothing when the module cannot answer (unplugged,
+    // rebooting, in its bootloader).
+    std::optional<Frame> handle(const Frame& request);
+
+    // Scripted inputs: any of them stops the built-in drive.
+    void setIgnition(bool on);
+    void setSourceVoltage(double volts);
+    void setLoad(double amps);
+    void setPlugged(bool plugged) { plugged_ = plugged; }
+    // The parameter exchange after `good` more good ones is refused, once.
+    void refuseParameterExchange(int good) { refuseCountdown_ = good + 1; }
+
+    LiveBlock live() const;
+    const ParameterValues& storedParameters() const { return stored_; }
+
+private:
+    enum class Phase { Running, Rebooting, Bootloader };
+    enum ResetCause : uint8_t { kPowerOn = 0, kRestart = 1, kBootloaderExit = 2 };
+
+    void tick();
+    void startReset(Phase phase, int64_t durationMs);
+    bool refuseThisExchange();
+    Frame reply(const Frame& request, std::vector<uint8_t> payload) const;
+    std::vector<uint8_t> readParameter(const std::vector<uint8_t>& payload);
+    std::vector<uint8_t> writeParameter(const std::vector<uint8_t>& payload);
+    std::vector<uint8_t> command(const std::vector<uint8_t>& payload);
+    std::vector<uint8_t> rawCommand(const std::vector<uint8_t>& payload);
+    std::vector<uint8_t> restart(const std::vector<uint8_t>& payload);
+    void fillDebug(LiveBlock& block) const;
+
+    bool drive_ = true;
+    SimInputs inputs_;
+    Sequencer sequencer_;
+    PowerStage power_;
+    ParameterValues stored_;
+    ParameterValues staged_;
+    ParameterValues active_;
+    int64_t now_ = 0;
+    int64_t clockOffset_ = 0;  // steady modules start settled, ahead of the link clock
+    Phase phase_ = Phase::Running;
+    int64_t phaseEnd_ = 0;
+    bool plugged_ = true;
+    bool overTemperature_ = false;
+    int refuseCountdown_ = 0;
+    ResetCause resetCause_ = kPowerOn;
+    uint8_t lastCommand_ = 0;
+    uint8_t lastCommandValue_ = 0;
+    uint8_t appliedCount_ = 0;
+    uint8_t rawCount_ = 0;
+    std::vector<uint8_t> lastRaw_;
+};
+
+}  // namespace kivo
+
+#endif

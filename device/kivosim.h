@@ -1,0 +1,45 @@
+/* Test and tool control of libkivo's simulated module.
+ *
+ * For the library's own tests and for tools that drive the simulated module;
+ * the programs never call these. Every function is safe to call at any time;
+ * those that need the simulated back end return false without it (for
+ * example with KIVO_DEVICE=none or before kivoOpenDeviceHandler).
+ */
+#ifndef KIVOSIM_H
+#define KIVOSIM_H
+
+#include "kivolib.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Chooses the clock of the next kivoOpenDeviceHandler: with the driven clock
+ * no link thread runs; time stands still until kivoSimAdvance moves it. */
+KIVO_API void kivoSimUseDrivenClock(bool driven);
+
+/* Driven clock: moves time on by ms and runs, on the calling thread, every
+ * link step (refresh, transfer step, queued request) that falls due, with
+ * the simulated module following. kivoSimAdvance(0) runs what is due now.
+ * False without the driven clock or before open. */
+KIVO_API bool kivoSimAdvance(int ms);
+
+/* Scripted inputs. The first of them stops the built-in drive; the inputs
+ * not set keep the values they had at that moment. */
+KIVO_API bool kivoSimSetIgnition(bool on);
+KIVO_API bool kivoSimSetInputVoltage(double volts);
+KIVO_API bool kivoSimSetLoad(double amps);
+
+/* Unplugs (false) or plugs in (true) the module's USB link. The module keeps
+ * running on its input while unplugged. */
+KIVO_API bool kivoSimSetPlugged(bool plugged);
+
+/* The module refuses one parameter read or write halfway through the next
+ * transfer, which then ends with KIVO_ERR_MODULE_REFUSED. */
+KIVO_API bool kivoSimFailNextTransfer(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,198 @@
+// The simulated module as a model: one scripted drive through the state
+// machine in each mode, with the timers and flags the status page labels
+// promise, the endless default drive, and the power stage's physics.
+#include "SimModule.h"
+
+#include <QtTest>
+
+#include <set>
+
+using kivo::LiveBlock;
+using kivo::Sequencer;
+using kivo::SimModule;
+using kivo::SimOptions;
+
+namespace {
+
+constexpr uint VinGood = 1u << 0;
+constexpr uint IgnGood = 1u << 1;
+constexpr uint MobAlive = 1u << 2;
+constexpr uint IgnRised = 1u << 6;
+constexpr uint IgnFalled = 1u << 7;
+constexpr uint EnOut = 1u << 8;
+constexpr uint Thump = 1u << 9;
+constexpr uint NoPowerSwitch = 1u << 11;
+constexpr uint kModePin = 1u << 11;
+
+// Ignition on at 3 s and off at 20 s, the input dips below its threshold
+// from 45 s to 46 s; the load draws 2 A.
+LiveBlock scriptedDriveAt(bool dumb, int ms) {
+    SimOptions options;
+    options.dumb = dumb;
+    SimModule module(options);
+    module.setSourceVoltage(13.0);
+    module.setIgnition(false);
+    module.setLoad(2.0);
+    const std::pair<int, void (*)(SimModule&)> events[] = {
+        {3000, [](SimModule& m) { m.setIgnition(true); }},
+        {20000, [](SimModule& m) { m.setIgnition(false); }},
+        {45000, [](SimModule& m) { m.setSourceVoltage(5.0); }},
+        {46000, [](SimModule& m) { m.setSourceVoltage(13.0); }},
+    };
+    for (const auto& [at, change] : events) {
+        if (at > ms) break;
+        module.advanceTo(at);
+        change(module);
+    }
+    module.advanceTo(ms);
+    return module.live();
+}
+
+void addDriveColumns() {
+    QTest::addColumn<bool>("dumb");
+    QTest::addColumn<int>("at");
+    QTest::addColumn<int>("state");
+    QTest::addColumn<uint>("flagsOn");
+    QTest::addColumn<uint>("flagsOff");
+    QTest::addColumn<int>("timer");
+    QTest::addColumn<int>("low");
+    QTest::addColumn<int>("high");
+}
+
+}  // namespace
+
+class SimModuleTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void drive_data() {
+        addDriveColumns();
+        // Automotive, default parameters: ignition debounce 200 ms, 2 s to the
+        // output, 1000 ms to the start pulse of 500 ms, thump 3 s later;
+        // 5 s from ignition off to the shut-down pulse, hard off 15 s later.
+        QTest::newRow("auto init") << false << 500 << int(Sequencer::kInit) << 0u << EnOut << 1 << 490 << 500;
+        QTest::newRow("auto idle") << false << 2000 << int(Sequencer::kIdle) << (VinGood | NoPowerSwitch)
+                                   << (EnOut | IgnGood) << 1 << 1000 << 1000;
+        QTest::newRow("auto ignition debounce") << false << 3100 << int(Sequencer::kIdle) << 0u << IgnGood << 9 << 80 << 100;
+        QTest::newRow("auto ignition wait") << false << 4700 << int(Sequencer::kIgnWait) << (IgnGood | IgnRised) << EnOut
+                                            << 2 << 1 << 1;
+        QTest::newRow("auto output on") << false << 5700 << int(Sequencer::kOutOn) << EnOut << (IgnRised | MobAlive) << 0
+                                        << 470 << 500;
+        QTest::newRow("auto start pulse") << false << 6400 << int(Sequencer::kMobOn) << EnOut << NoPowerSwitch << 4
+                                          << 170 << 200;
+        QTest::newRow("auto running") << false << 8000 << int(Sequencer::kRunning) << (EnOut | MobAlive | NoPowerSwitch)
+                                      << Thump << 3 << 1 << 1;
+        QTest::newRow("auto thump") << false << 10000 << int(Sequencer::kRunning) << (EnOut | Thump) << 0u << 3 << 3 << 3;
+        QTest::newRow("auto ignition off") << false << 21500 << int(Sequencer::kIgnOffWait)
+                                           << (EnOut | IgnFalled | MobAlive) << (Thump | IgnGood) << 5 << 1 << 1;
+        QTest::newRow("auto stop pulse") << false << 25400 << int(Sequencer::kMobOff) << EnOut << NoPowerSwitch << 4
+                                         << 170 << 200;
+        QTest::newRow("auto hard-off wait") << false << 30000 << int(Sequencer::kHardOffWait) << EnOut << MobAlive << 6
+                                            << 4 << 4;
+        QTest::newRow("auto hard off") << false << 41000 << int(Sequencer::kIdle) << VinGood << (EnOut | IgnFalled) << 6
+                                       << 15 << 15;
+        QTest::newRow("auto input dip counting") << false << 45300 << int(Sequencer::kIdle) << VinGood << 0u << 8 << 270
+                                                 << 300;
+        QTest::newRow("auto low input") << false << 45900 << int(Sequencer::kLowVin) << 0u << (VinGood | EnOut) << 8
+                                        << 0 << 0;
+        QTest::newRow("auto input back") << false << 47000 << int(Sequencer::kIdle) << VinGood << EnOut << 8 << 0 << 0;
+
+        // Dumb: the output follows the input alone; the ignition only shows.
+        QTest::newRow("dumb init") << true << 500 << int(Sequencer::kInit) << 0u << EnOut << 1 << 490 << 500;
+        QTest::newRow("dumb on") << true << 2000 << int(Sequencer::kDumbOn) << (EnOut | VinGood) << (Thump | MobAlive)
+                                 << 3 << 0 << 1;
+        QTest::newRow("dumb thump") << true << 4500 << int(Sequencer::kDumbOn) << (EnOut | Thump | IgnGood | NoPowerSwitch)
+                                    << MobAlive << 3 << 3 << 3;
+        QTest::newRow("dumb ignition off") << true << 21000 << int(Sequencer::kDumbOn) << (EnOut | Thump | IgnFalled)
+                                           << IgnGood << 3 << 19 << 20;
+        QTest::newRow("dumb low input") << true << 45900 << int(Sequencer::kLowVin) << 0u << (EnOut | Thump) << 3 << 0
+                                        << 60;
+        QTest::newRow("dumb input back") << true << 47000 << int(Sequencer::kDumbOn) << (EnOut | VinGood) << Thump << 3
+                                         << 0 << 0;
+    }
+    void drive() {
+        QFETCH(bool, dumb);
+        QFETCH(int, at);
+        QFETCH(int, state);
+        QFETCH(uint, flagsOn);
+        QFETCH(uint, flagsOff);
+        QFETCH(int, timer);
+        QFETCH(int, low);
+        QFETCH(int, high);
+        const LiveBlock live = scriptedDriveAt(dumb, at);
+        QCOMPARE(live.state, state);
+        QCOMPARE(live.outputFlags & flagsOn, flagsOn);
+        QCOMPARE(live.outputFlags & flagsOff, 0u);
+        QVERIFY2(live.timers[timer] >= low && live.timers[timer] <= high, QByteArray::number(live.timers[timer]));
+        QCOMPARE(int(live.mode), state == Sequencer::kInit ? 255 : dumb ? 0 : 1);
+        QCOMPARE(bool(live.inputFlags & kModePin), !dumb);
+        QCOMPARE(live.voutMv > 0, bool(live.outputFlags & EnOut));
+        QCOMPARE(live.vthumpMv > 0, bool(live.outputFlags & Thump));
+    }
+
+    void defaultDriveRepeats() {
+        SimModule module(SimOptions{});
+        std::set<int> states;
+        int lowestInputMv = 100'000;
+        for (int ms = 0; ms < kivo::DriveScript::kCycleMs; ms += 100) {
+            module.advanceTo(ms);
+            states.insert(module.live().state);
+            if (ms > 3000) lowestInputMv = std::min(lowestInputMv, module.live().vinMv);
+        }
+        const std::set<int> sequence{Sequencer::kInit,    Sequencer::kIdle,       Sequencer::kIgnWait,
+                                     Sequencer::kOutOn,   Sequencer::kMobOn,      Sequencer::kRunning,
+                                     Sequencer::kIgnOffWait, Sequencer::kMobOff, Sequencer::kHardOffWait};
+        QCOMPARE(states, sequence);
+        QVERIFY(lowestInputMv < 8000);  // the crank dip
+        QCOMPARE(module.live().state, int(Sequencer::kIdle));
+        module.advanceTo(kivo::DriveScript::kCycleMs + 30'000);
+        QCOMPARE(module.live().state, int(Sequencer::kRunning));
+    }
+
+    void powerStage_data() {
+        QTest::addColumn<double>("load");
+        QTest::addColumn<double>("iout");
+        QTest::addColumn<double>("vout");
+        QTest::addColumn<bool>("protectionOk");
+        QTest::newRow("light load") << 0.5 << 0.5 << 12.0 << true;
+        QTest::newRow("usual load") << 4.0 << 4.0 << 11.98 << true;
+        QTest::newRow("at the limit") << 10.8 << 10.8 << 11.96 << true;
+        QTest::newRow("over the limit") << 21.6 << 10.8 << 6.0 << false;
+    }
+    void powerStage() {
+        QFETCH(double, load);
+        QFETCH(double, iout);
+        QFETCH(double, vout);
+        QFETCH(bool, protectionOk);
+        SimOptions options;
+        options.steady = true;
+        options.loadAmps = load;
+        const LiveBlock live = SimModule(options).live();
+        QVERIFY(qAbs(live.ioutMa / 1000.0 - iout) < 0.002);
+        QVERIFY2(qAbs(live.voutMv / 1000.0 - vout) < 0.03, QByteArray::number(live.voutMv));
+        QCOMPARE(bool(live.inputFlags & 1u), protectionOk);
+        const double efficiency = double(live.poutMw) / (double(live.vinMv) * live.iinMa / 1000.0);
+        QVERIFY2(efficiency > 0.5 && efficiency < 0.99, QByteArray::number(efficiency));
+    }
+
+    void temperatureFollowsLosses() {
+        SimOptions options;
+        options.steady = true;
+        options.loadAmps = 1.0;
+        SimModule module(options);
+        const int cool = module.live().temperatureMilliC;
+        module.setLoad(9.0);
+        module.advanceTo(20'000);
+        const int warming = module.live().temperatureMilliC;
+        module.advanceTo(300'000);
+        const int hot = module.live().temperatureMilliC;
+        QVERIFY(cool > 25'000);
+        QVERIFY(warming > cool && hot > warming);
+        module.setLoad(1.0);
+        module.advanceTo(600'000);
+        QVERIFY(qAbs(module.live().temperatureMilliC - cool) < 200);
+    }
+};
+
+QTEST_GUILESS_MAIN(SimModuleTest)
+#include "tst_sim_module.moc"
