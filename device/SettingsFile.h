@@ -20,7 +20,6 @@ public:
     // else $HOME/.config/kivo/settings.ini; empty when neither is set.
     static std::string defaultPath();
 
-    const std::string& path() const { return path_; }
     // values is written only when the outcome is Ok.
     ReadOutcome read(ParameterValues& values) const;
     // Creates the folder when needed. False leaves any old file untouched.

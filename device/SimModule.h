@@ -39,9 +39,8 @@ public:
 
     // Runs the model up to the given time of the module's clock.
     void advanceTo(int64_t ms);
-    int64_t now() const { return now_ - clockOffset_; }
 
-    // One request at now(); nothing when the module cannot answer (unplugged,
+    // One request at the time reached; nothing when the module cannot answer (unplugged,
     // rebooting, in its bootloader).
     std::optional<Frame> handle(const Frame& request);
 
@@ -54,7 +53,6 @@ public:
     void refuseParameterExchange(int good) { refuseCountdown_ = good + 1; }
 
     LiveBlock live() const;
-    const ParameterValues& storedParameters() const { return stored_; }
 
 private:
     enum class Phase { Running, Rebooting, Bootloader };

@@ -2,12 +2,12 @@
 
 #include "Dialog.h"
 #include "Font.h"
+#include "GroupBox.h"
 #include "WinApi.h"
 #include "WindowRecord.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -61,10 +61,8 @@ QWidget* makeButton(const DialogControl& c, QWidget* parent, WindowKind& kind, H
 {
     kind = WindowKind::Button;
     const DWORD type = c.style & BS_TYPEMASK;
-    if (type == BS_GROUPBOX) {
-        auto* group = new QGroupBox(qtText(c.text), parent);
-        return group;
-    }
+    if (type == BS_GROUPBOX)
+        return new GroupBox(qtText(c.text), parent);
     if (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX) {
         if (c.style & BS_PUSHLIKE) {
             auto* button = new QPushButton(qtText(c.text), parent);

@@ -11,10 +11,15 @@ namespace {
 
 constexpr int kDefaultPixelSize = 11;
 
+bool IsDialogFace(const std::string& face)
+{
+    return face.empty() || face == "MS Shell Dlg" || face == "MS Shell Dlg 2" || face == "MS Sans Serif" ||
+           face == "Tahoma";
+}
+
 QString MapFace(const std::string& face)
 {
-    if (face.empty() || face == "MS Shell Dlg" || face == "MS Shell Dlg 2" || face == "MS Sans Serif" ||
-        face == "Tahoma" || face == "Arial" || face == "Symbol")
+    if (IsDialogFace(face) || face == "Arial" || face == "Symbol")
         return QStringLiteral("Liberation Sans");
     if (face == "Times New Roman")
         return QStringLiteral("Liberation Serif");
@@ -42,6 +47,11 @@ QFont MapFont(const LOGFONT& logFont)
         pixelSize = -logFont.lfHeight;
     else if (logFont.lfHeight > 0)
         pixelSize = std::max(1, static_cast<int>(std::lround(logFont.lfHeight / CellRatio(font))));
+    // Liberation Sans runs wider than the dialog face it stands in for; at
+    // ten elevenths of the size it keeps the widths the layouts were made
+    // for, with the same dialog base units.
+    if (IsDialogFace(logFont.lfFaceName))
+        pixelSize = std::max(1, pixelSize * 10 / 11);
     font.setPixelSize(pixelSize);
     font.setWeight(logFont.lfWeight >= FW_BOLD ? QFont::Bold : QFont::Normal);
     font.setItalic(logFont.lfItalic != 0);

@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCursor>
-#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -74,6 +73,11 @@ void releaseRecord(HWND hWnd)
     hWnd->timers.clear();
     if (hWnd->wrapper)
         hWnd->wrapper->m_hWnd = nullptr;
+    for (auto& [serial, other] : r.bySerial) {
+        const auto child = other->children.find(hWnd->id);
+        if (child != other->children.end() && child->second == hWnd)
+            other->children.erase(child);
+    }
     r.live.erase(hWnd);
     // The widget may be gone already; find its entry by value.
     std::erase_if(r.byWidget, [hWnd](const auto& entry) { return entry.second == hWnd; });
@@ -97,6 +101,8 @@ HWND CreateWindowRecord(QWidget* widget, WindowKind kind, DWORD style, DWORD exS
     hWnd->owner = owner;
     hWnd->serial = r.nextSerial++;
     r.live.insert(hWnd);
+    if (HWND parent = WindowFromWidgetExact(widget->parent()))
+        parent->children.try_emplace(id, hWnd);
     r.byWidget[widget] = hWnd;
     r.bySerial[hWnd->serial] = hWnd;
     if (style & WS_DISABLED)
@@ -330,15 +336,10 @@ BOOL DestroyWindow(HWND hWnd)
 
 HWND GetDlgItem(HWND dialog, int id)
 {
-    if (!dialog || !dialog->widget)
+    if (!dialog)
         return nullptr;
-    const auto children = dialog->widget->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
-    for (QWidget* child : children) {
-        HWND c = platform::WindowFromWidgetExact(child);
-        if (c && c->id == id)
-            return c;
-    }
-    return nullptr;
+    const auto it = dialog->children.find(id);
+    return it == dialog->children.end() ? nullptr : it->second;
 }
 
 int GetDlgCtrlID(HWND hWnd) { return hWnd ? hWnd->id : 0; }
@@ -487,8 +488,6 @@ BOOL SetWindowText(HWND hWnd, const std::string& text)
             textEdit->setPlainText(value);
     } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
         button->setText(value);
-    } else if (auto* group = qobject_cast<QGroupBox*>(w)) {
-        group->setTitle(value);
     } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
         if (combo->isEditable())
             combo->setEditText(value);
@@ -514,8 +513,6 @@ std::string GetWindowText(HWND hWnd)
         value = textEdit->toPlainText();
     else if (auto* button = qobject_cast<QAbstractButton*>(w))
         value = button->text();
-    else if (auto* group = qobject_cast<QGroupBox*>(w))
-        value = group->title();
     else if (auto* combo = qobject_cast<QComboBox*>(w))
         value = combo->currentText();
     else

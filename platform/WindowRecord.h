@@ -28,6 +28,7 @@ struct HWND__ {
     HWND owner = nullptr;            // of a top-level window
     std::uint64_t serial = 0;        // tells a posted message whether its window still lives
     std::map<UINT_PTR, int> timers;  // window timer id -> toolkit timer id
+    std::map<int, HWND> children;    // child windows by control id, the first of each id
     std::unique_ptr<CMenu> systemMenu;
     CFont* font = nullptr;           // the font the window was given (WM_SETFONT)
     std::unique_ptr<CFont> ownFont;  // a dialog's own font, made from its template

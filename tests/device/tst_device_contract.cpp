@@ -211,6 +211,13 @@ private slots:
         QVERIFY(!setKIVOCommand1Byte(KIVO_CMD_APPLY_STORED, KIVO_APPLY_KEY));
         const unsigned char byte = 1;
         QVERIFY(!setKIVOCommandBuffer(1, &byte));
+
+        if (scenario == Unplugged) {  // plugged back in, it is found again by itself
+            QVERIFY(kivoSimSetPlugged(true));
+            kivoSimAdvance(kRefreshMs);
+            QCOMPARE(connection(), KIVO_CONNECTED);
+            QVERIFY(getKIVOVOut() > 11.0);
+        }
     }
 
     void parameterSetKnownWithoutModule() {

@@ -1,0 +1,346 @@
+// The main window and its poll cycle, against the fake device library.
+#include "FakeKivo.h"
+#include "resource.h"
+#include "settings/PanelSettings.h"
+#include "shell/AboutDlg.h"
+#include "shell/KIVODlg.h"
+#include "status/PanelStatus.h"
+
+#include "ScriptedAnswers.h"
+
+#include <QTest>
+#include <QWidget>
+
+#include <cmath>
+
+using kivotest::fake;
+
+namespace {
+
+// The main window as a test drives it: created modeless, ticks run by hand.
+std::unique_ptr<CKIVODlg> openMainWindow()
+{
+    auto dialog = std::make_unique<CKIVODlg>();
+    dialog->Create(IDD_KIVO_DIALOG);
+    dialog->KillTimer(1);
+    dialog->ShowWindow(SW_SHOW);
+    return dialog;
+}
+
+int windowHeight(const CWnd& wnd)
+{
+    CRect rect;
+    wnd.GetWindowRect(&rect);
+    return rect.Height();
+}
+
+bool buttonsEnabled(CKIVODlg& dialog)
+{
+    return dialog.GetDlgItem(IDC_BTN_STATUS)->IsWindowEnabled() &&
+           dialog.GetDlgItem(IDC_BTN_SETTINGS)->IsWindowEnabled() &&
+           dialog.GetDlgItem(IDC_BTN_MINIMIZE)->IsWindowEnabled();
+}
+
+void click(CKIVODlg& dialog, int id) { QTest::mouseClick(dialog.GetDlgItem(id)->Widget(), Qt::LeftButton); }
+
+void connectModule(unsigned char mode = 1)
+{
+    fake().connection.set(1);
+    fake().mode = mode;
+    fake().versionMajor = 1;
+    fake().versionMinor = 2;
+}
+
+} // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { ScriptedAnswers::Enable(); }
+    void init()
+    {
+        fake().reset();
+        ScriptedAnswers::Reset();
+    }
+
+    void titleNamesConnectionAndMode_data()
+    {
+        QTest::addColumn<int>("connState");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("no module") << 0 << 255 << "Kivo disconnected" << false;
+        QTest::newRow("automotive") << 1 << 1 << "Kivo Connected v1.2 Mode:Automotive" << true;
+        QTest::newRow("dumb, loading") << 2 << 0 << "Kivo Connected v1.2 Mode:Dumb (Loading params ...)" << true;
+        QTest::newRow("saving") << 3 << 1 << "Kivo Connected v1.2 Mode:Automotive (Saving params ...)" << true;
+        QTest::newRow("restarting") << 4 << 1 << "Kivo Connected v1.2 Mode:Automotive (Restarting ...)" << true;
+        QTest::newRow("other state") << 9 << 1 << "Kivo Connected v1.2 Mode:Automotive" << true;
+        QTest::newRow("mode not yet known") << 1 << 255 << "Kivo Connected v1.2Mode:wait ..." << true;
+        QTest::newRow("unknown mode") << 1 << 7 << "Kivo Connected v1.2 Mode:Unknown(7)" << true;
+    }
+
+    void titleNamesConnectionAndMode()
+    {
+        QFETCH(int, connState);
+        QFETCH(int, mode);
+        QFETCH(QString, title);
+        QFETCH(bool, enabled);
+        connectModule(static_cast<unsigned char>(mode));
+        fake().connection.set(static_cast<unsigned char>(connState));
+        auto dialog = openMainWindow();
+        dialog->PollOnce();
+        QCOMPARE(QString::fromStdString(dialog->GetWindowText()), title);
+        QCOMPARE(buttonsEnabled(*dialog), enabled);
+    }
+
+    void versionIsReadOnlyWhenStateOrModeChanges()
+    {
+        connectModule();
+        auto dialog = openMainWindow();
+        fake().calls.clear();
+        dialog->PollOnce();
+        dialog->PollOnce();
+        QCOMPARE(fake().calls.count("getKIVOVerMinor"), 1);
+        QCOMPARE(fake().calls.count("getKIVOVerMajor"), 1);
+        QVERIFY(fake().calls.first("getKIVOVerMinor") < fake().calls.first("getKIVOVerMajor"));
+
+        fake().connection.set(2);
+        dialog->PollOnce();
+        QVERIFY(dialog->GetWindowText().ends_with(" (Loading params ...)"));
+        fake().connection.set(1);
+        dialog->PollOnce();
+        QCOMPARE(dialog->GetWindowText(), std::string("Kivo Connected v1.2 Mode:Automotive"));
+        fake().mode = 0;
+        fake().versionMinor = 3;
+        dialog->PollOnce();
+        QCOMPARE(dialog->GetWindowText(), std::string("Kivo Connected v1.3 Mode:Dumb"));
+        QCOMPARE(fake().calls.count("getKIVOVerMinor"), 4);
+    }
+
+    void oneTickReadsEveryValueInOrder()
+    {
+        connectModule();
+        auto dialog = openMainWindow();
+        dialog->PollOnce();
+        fake().calls.clear();
+        dialog->PollOnce();
+        const auto& calls = fake().calls.all();
+        const std::vector<std::string> expectedStart{"isKIVOConnected()", "getKIVOMode()", "getKIVOVIn()",
+                                                     "getKIVOIIn()",      "getKIVOVOut()", "getKIVOIOut()",
+                                                     "getKIVOTemperature()", "getKIVOVIgnition()",
+                                                     "getKIVOPOut()",     "getKIVOVThump()", "getKIVOTimer(0)"};
+        QCOMPARE(std::vector<std::string>(calls.begin(), calls.begin() + 11), expectedStart);
+        QCOMPARE(calls.size(), size_t(54));
+        QCOMPARE(fake().calls.first("getKIVODbgByte"), fake().calls.first("getKIVODbgByte(30)"));
+        QCOMPARE(fake().calls.last("getKIVODbgByte"), fake().calls.last("getKIVODbgByte(0)"));
+        QVERIFY(fake().calls.first("getKIVOStateMachine") > fake().calls.last("getKIVODbgByte"));
+        QCOMPARE(calls.back(), std::string("getKIVOOutputFlags()"));
+
+        fake().connection.set(0);
+        dialog->PollOnce();
+        fake().calls.clear();
+        dialog->PollOnce();
+        QCOMPARE(fake().calls.count("getKIVOStateMachine"), 0);
+        QCOMPARE(fake().calls.count("getKIVOMode"), 1);
+        QCOMPARE(fake().calls.count("getKIVOInputFlags"), 1);
+    }
+
+    void readingsAreShownAsTheModuleGivesThem_data()
+    {
+        QTest::addColumn<double>("temperature");
+        QTest::addColumn<double>("vIn");
+        QTest::addColumn<QString>("temperatureText");
+        QTest::addColumn<QString>("vInText");
+        QTest::newRow("just below no reading") << 999.999 << 12.0 << "999.999" << "12.000";
+        QTest::newRow("no valid temperature") << 1000.0 << -1.5 << "---" << "-1.500";
+        QTest::newRow("far above") << 5000.0 << 0.0005 << "---" << "0.001";
+        QTest::newRow("not a number is printed") << std::nan("") << 99.9996 << "nan" << "100.000";
+    }
+
+    void readingsAreShownAsTheModuleGivesThem()
+    {
+        QFETCH(double, temperature);
+        QFETCH(double, vIn);
+        QFETCH(QString, temperatureText);
+        QFETCH(QString, vInText);
+        fake().temperature = temperature;
+        fake().vIn = vIn;
+        auto dialog = openMainWindow();
+        dialog->PollOnce();
+        QCOMPARE(QString::fromStdString(dialog->GetDlgItem(IDC_EDIT_TEMP)->GetWindowText()), temperatureText);
+        QCOMPARE(QString::fromStdString(dialog->GetDlgItem(IDC_EDIT_VIN)->GetWindowText()), vInText);
+    }
+
+    void debugBytesAreDumpedByteZeroFirst()
+    {
+        for (int i = 0; i < 31; ++i)
+            fake().debugBytes[static_cast<size_t>(i)] = static_cast<unsigned char>(i == 30 ? 0xAB : i);
+        auto dialog = openMainWindow();
+        dialog->PollOnce();
+        const std::string dump = dialog->StatusPage()->GetDlgItem(IDC_EDIT_DEBUG)->GetWindowText();
+        QCOMPARE(dump.size(), size_t(92));
+        QVERIFY(dump.starts_with("00 01 02 03"));
+        QVERIFY(dump.ends_with("1c 1d ab"));
+    }
+
+    void stateLineNamesKnownStatesOnly_data()
+    {
+        QTest::addColumn<int>("connState");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("disconnected") << 0 << 3 << "Disconnected";
+        QTest::newRow("first") << 1 << 0 << "[0] S0";
+        QTest::newRow("last named") << 1 << 10 << "[10] S10";
+        QTest::newRow("one past") << 1 << 11 << "[11] UNKNOWN";
+        QTest::newRow("negative") << 1 << -1 << "[-1] UNKNOWN";
+    }
+
+    void stateLineNamesKnownStatesOnly()
+    {
+        QFETCH(int, connState);
+        QFETCH(int, state);
+        QFETCH(QString, text);
+        fake().connection.set(static_cast<unsigned char>(connState));
+        fake().stateNumber = state;
+        auto dialog = openMainWindow();
+        dialog->PollOnce();
+        QCOMPARE(QString::fromStdString(dialog->StatusPage()->GetDlgItem(IDC_STATE)->GetWindowText()), text);
+    }
+
+    void flagWordsCheckTheirBoxes()
+    {
+        fake().inputFlags = 0x0101;
+        fake().outputFlags = 0x18000; // only the low 16 bits count
+        auto dialog = openMainWindow();
+        dialog->PollOnce();
+        for (int bit = 0; bit < 16; ++bit) {
+            QCOMPARE(dialog->StatusPage()->IsDlgButtonChecked(IDC_CHK_INPUT0 + bit), UINT(bit == 0 || bit == 8));
+            QCOMPARE(dialog->StatusPage()->IsDlgButtonChecked(IDC_CHK_OUTPUT0 + bit), UINT(bit == 15));
+        }
+    }
+
+    void pageButtonsSwitchPagesAndHeight_data()
+    {
+        QTest::addColumn<QList<int>>("clicks");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<int>("heightChange");
+        const int status = IDC_BTN_STATUS;
+        const int settings = IDC_BTN_SETTINGS;
+        const int minimize = IDC_BTN_MINIMIZE;
+        QTest::newRow("status while shown") << QList<int>{status} << 1 << 0;
+        QTest::newRow("minimize") << QList<int>{minimize} << 0 << -468;
+        QTest::newRow("minimize while reduced") << QList<int>{minimize, minimize} << 0 << -468;
+        QTest::newRow("settings from reduced") << QList<int>{minimize, settings} << 2 << 0;
+        QTest::newRow("settings, then status") << QList<int>{settings, status} << 1 << 0;
+        QTest::newRow("settings, then minimize") << QList<int>{settings, minimize} << 0 << -468;
+    }
+
+    void pageButtonsSwitchPagesAndHeight()
+    {
+        QFETCH(QList<int>, clicks);
+        QFETCH(int, page);
+        QFETCH(int, heightChange);
+        connectModule();
+        auto dialog = openMainWindow();
+        dialog->PollOnce();
+        const int fullHeight = windowHeight(*dialog);
+        CRect before;
+        dialog->GetWindowRect(&before);
+        for (int id : clicks)
+            click(*dialog, id);
+        QCOMPARE(dialog->Page(), page);
+        QCOMPARE(windowHeight(*dialog) - fullHeight, heightChange);
+        CRect after;
+        dialog->GetWindowRect(&after);
+        QCOMPARE(after.TopLeft(), before.TopLeft());
+        QCOMPARE(dialog->StatusPage()->IsWindowVisible(), BOOL(page == 1));
+        QCOMPARE(dialog->SettingsPage()->IsWindowVisible(), BOOL(page == 2));
+        const int pressed = page == 0 ? IDC_BTN_MINIMIZE : page == 1 ? IDC_BTN_STATUS : IDC_BTN_SETTINGS;
+        for (int id : {IDC_BTN_STATUS, IDC_BTN_SETTINGS, IDC_BTN_MINIMIZE})
+            QCOMPARE(dialog->IsDlgButtonChecked(id), UINT(id == pressed));
+    }
+
+    void disconnectionLeavesTheSettingsPage_data()
+    {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<int>("pageAfter");
+        QTest::newRow("on the status page") << IDC_BTN_STATUS << 1;
+        QTest::newRow("on the settings page") << IDC_BTN_SETTINGS << 1;
+        QTest::newRow("reduced") << IDC_BTN_MINIMIZE << 0;
+    }
+
+    void disconnectionLeavesTheSettingsPage()
+    {
+        QFETCH(int, button);
+        QFETCH(int, pageAfter);
+        connectModule();
+        auto dialog = openMainWindow();
+        dialog->PollOnce();
+        click(*dialog, button);
+        const int height = windowHeight(*dialog);
+        fake().connection.set(0);
+        dialog->PollOnce();
+        QCOMPARE(dialog->Page(), pageAfter);
+        QCOMPARE(windowHeight(*dialog), height);
+        QCOMPARE(dialog->GetWindowText(), std::string("Kivo disconnected"));
+        QVERIFY(!buttonsEnabled(*dialog));
+    }
+
+    void unsyncedMarkerBlinksWhileEditsAreUnsynced()
+    {
+        connectModule();
+        auto dialog = openMainWindow();
+        dialog->PollOnce();
+        click(*dialog, IDC_BTN_SETTINGS);
+        CStatic& marker = dialog->SettingsPage()->m_staticMarker;
+        dialog->SettingsPage()->m_bUnsynced = true;
+        std::vector<bool> shown;
+        for (int tick = 0; tick < 4; ++tick) {
+            dialog->PollOnce();
+            shown.push_back(marker.IsWindowVisible());
+        }
+        QCOMPARE(shown, (std::vector<bool>{true, false, true, false}));
+        dialog->PollOnce();
+        dialog->SettingsPage()->m_bUnsynced = false;
+        dialog->PollOnce();
+        QVERIFY(!marker.IsWindowVisible());
+    }
+
+    void escapeEndsTheProgramAndEnterDoesNothing()
+    {
+        CKIVODlg dialog;
+        bool stillOpenAfterEnter = false;
+        ScriptedAnswers::PushModalHandler([&](CDialog& d) {
+            QTest::keyClick(d.Widget(), Qt::Key_Return);
+            stillOpenAfterEnter = d.IsWindowVisible();
+            QTest::keyClick(d.Widget(), Qt::Key_Escape);
+        });
+        QCOMPARE(dialog.DoModal(), INT_PTR(IDCANCEL));
+        QVERIFY(stillOpenAfterEnter);
+        QCOMPARE(fake().calls.count("kivoOpenDeviceHandler(400)"), 1);
+        QCOMPARE(fake().calls.count("kivoCloseDeviceHandler"), 1);
+        QCOMPARE(fake().calls.callsAfterClose(), 0);
+    }
+
+    void systemMenuOpensTheAboutBox()
+    {
+        auto dialog = openMainWindow();
+        CMenu* menu = dialog->GetSystemMenu(FALSE);
+        const int last = menu->GetMenuItemCount() - 1;
+        QCOMPARE(menu->GetMenuItemID(last), UINT(IDM_ABOUTBOX));
+        QCOMPARE(menu->GetMenuString(last), std::string("&About Kivo..."));
+        QCOMPARE(menu->GetMenuItemID(last - 1), UINT(0));
+
+        std::string caption;
+        ScriptedAnswers::PushModalHandler([&](CDialog& about) {
+            caption = about.GetWindowText();
+            about.EndDialog(IDOK);
+        });
+        dialog->SendMessage(WM_SYSCOMMAND, IDM_ABOUTBOX | 0x3, 0);
+        QCOMPARE(caption, std::string("About Kivo"));
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "MainWindowTest.moc"
