@@ -21,6 +21,12 @@ constexpr UINT TA_TOP = 0;
 constexpr UINT TA_RIGHT = 2;
 constexpr UINT TA_CENTER = 6;
 
+// Stock drawing objects.
+using HGDIOBJ = const void*;
+constexpr int NULL_BRUSH = 5;
+// NULL_BRUSH paints nothing, so what lies behind shows through.
+HGDIOBJ GetStockObject(int object);
+
 class CDC {
 public:
     CDC() = default;
