@@ -17,3 +17,19 @@ function(kivo_add_test)
     set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}")
   endif()
 endfunction()
+
+# kivo_add_script_test(NAME name SCRIPT file [ARGS ...] [LABELS ...])
+# A shell-script test (the real-window tests), run with the build folder as
+# its first argument, in its own home like every other test.
+function(kivo_add_script_test)
+  cmake_parse_arguments(T "" "NAME;SCRIPT" "ARGS;LABELS" ${ARGN})
+  set(home ${CMAKE_BINARY_DIR}/test-home/${T_NAME})
+  file(MAKE_DIRECTORY ${home}/config ${home}/run)
+  file(CHMOD ${home}/run DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+  add_test(NAME ${T_NAME} COMMAND bash ${T_SCRIPT} ${CMAKE_BINARY_DIR} ${T_ARGS})
+  set_tests_properties(${T_NAME} PROPERTIES
+    ENVIRONMENT "HOME=${home};XDG_CONFIG_HOME=${home}/config;XDG_RUNTIME_DIR=${home}/run;KIVO_TEST_HOME=${home}")
+  if(T_LABELS)
+    set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}")
+  endif()
+endfunction()

@@ -115,6 +115,8 @@ MessageBridge::MessageBridge()
 {
     // One look on every desktop, so layouts measured here hold everywhere.
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    // Alt+Space opens the system menu before a focused button takes the space.
+    qApp->installEventFilter(this);
 }
 
 void MessageBridge::watch(QWidget* widget) { widget->installEventFilter(this); }
@@ -235,6 +237,16 @@ void MessageBridge::showSystemMenu(HWND hWnd, QPoint globalPos)
 
 bool MessageBridge::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+        auto* e = static_cast<QKeyEvent*>(event);
+        if (e->key() == Qt::Key_Space && e->modifiers() == Qt::AltModifier) {
+            HWND top = TopLevelWindow(WindowFromWidget(watched));
+            if (top && top->kind == WindowKind::Dialog && (top->style & WS_SYSMENU)) {
+                showSystemMenu(top, top->widget->mapToGlobal(QPoint(0, 0)));
+                return true;
+            }
+        }
+    }
     HWND hWnd = WindowFromWidgetExact(watched);
     if (!hWnd || hWnd->destroying)
         return false;
@@ -245,6 +257,8 @@ bool MessageBridge::eventFilter(QObject* watched, QEvent* event)
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick: {
         auto* e = static_cast<QMouseEvent*>(event);
+        const QPoint global = e->globalPosition().toPoint();
+        m_lastCursorPos = {global.x(), global.y()};
         if (e->button() != Qt::NoButton && e->button() != Qt::LeftButton && e->button() != Qt::RightButton)
             return false;
         if (e->type() == QEvent::MouseMove && asksCursor(hWnd))
@@ -272,11 +286,6 @@ bool MessageBridge::eventFilter(QObject* watched, QEvent* event)
         if (hWnd->kind == WindowKind::Dialog && e->modifiers() == Qt::NoModifier &&
             (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Escape))
             return handleDialogKey(hWnd, e->key());
-        if (hWnd->kind == WindowKind::Dialog && e->key() == Qt::Key_Space && e->modifiers() == Qt::AltModifier &&
-            (hWnd->style & WS_SYSMENU)) {
-            showSystemMenu(hWnd, hWnd->widget->mapToGlobal(QPoint(0, 0)));
-            return true;
-        }
         return false;
     }
     case QEvent::ContextMenu:

@@ -33,6 +33,9 @@ public:
 
     // The default handling asks whether the message stands for a toolkit event.
     bool passToToolkit(HWND hWnd, UINT message);
+    // Where the pointer was at the last mouse event, in screen coordinates;
+    // asking the display server on every message would cost a round trip.
+    POINT lastCursorPos() const { return m_lastCursorPos; }
     // The painter of the paint event being delivered to hWnd, opened on demand.
     QPainter* paintPainter(HWND hWnd);
 
@@ -59,6 +62,7 @@ private:
         std::unique_ptr<QPainter> painter;
     };
     std::vector<PaintFrame*> m_paints;
+    POINT m_lastCursorPos;
 };
 
 } // namespace platform

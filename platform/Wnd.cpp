@@ -4,12 +4,12 @@
 #include "Font.h"
 #include "Menu.h"
 #include "MessageBox.h"
+#include "MessageBridge.h"
 #include "MessageMap.h"
 #include "WinApi.h"
 #include "WinApp.h"
 #include "WindowRecord.h"
 
-#include <QCursor>
 #include <QDateTime>
 #include <QIcon>
 #include <QWidget>
@@ -32,9 +32,9 @@ LRESULT AfxWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
         return DefWindowProc(hWnd, message, wParam, lParam);
 
     const MSG saved = g_currentMessage;
-    const QPoint cursor = QCursor::pos();
     g_currentMessage = {hWnd, message, wParam, lParam,
-                        static_cast<DWORD>(QDateTime::currentMSecsSinceEpoch()), {cursor.x(), cursor.y()}};
+                        static_cast<DWORD>(QDateTime::currentMSecsSinceEpoch()),
+                        platform::MessageBridge::instance().lastCursorPos()};
     const LRESULT result = wnd->WindowProc(message, wParam, lParam);
     g_currentMessage = saved;
 

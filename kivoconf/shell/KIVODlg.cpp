@@ -29,7 +29,12 @@ END_MESSAGE_MAP()
 
 CKIVODlg::CKIVODlg() : CDialog(IDD_KIVO_DIALOG), m_hIcon(LoadIcon(IDR_MAINFRAME)) {}
 
-CKIVODlg::~CKIVODlg() = default;
+CKIVODlg::~CKIVODlg()
+{
+    // A window still open here ends with the same shutdown as a closed one.
+    if (m_hWnd)
+        DestroyWindow();
+}
 
 void CKIVODlg::DoDataExchange(CDataExchange* dx)
 {

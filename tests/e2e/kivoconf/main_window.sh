@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# kivoconf in a real window: title and page buttons without a module and with
+# the simulated one; the reduced window and the about box. Screenshots go to
+# <build>/e2e-shots.
+source "$(dirname "$0")/../lib.sh"
+
+KIVOCONF="$BUILD/bin/kivoconf"
+# The text of the "Status" page button, inside its frame.
+STATUS_TEXT=100x12+50+104
+
+cd "$WORK"
+
+KIVO_DEVICE=none start "$KIVOCONF"
+id=$(wait_for_window '^Kivo' 10) || fail "no kivoconf window"
+wait_for_name "$id" '^Kivo disconnected$' 5 || fail "title without a module: $(window_name "$id")"
+shot_window "$id" "$SHOTS/kivoconf-disconnected.png"
+less_than "$(darkest "$SHOTS/kivoconf-disconnected.png" $STATUS_TEXT)" 0.35 &&
+  fail "page buttons look enabled without a module"
+kill "$LAST_PID"
+
+KIVO_DEVICE=sim:steady start "$KIVOCONF"
+id=$(wait_for_window '^Kivo' 10) || fail "no kivoconf window"
+wait_for_name "$id" '^Kivo Connected v1\.2 Mode:Automotive$' 5 || fail "title with a module: $(window_name "$id")"
+shot_window "$id" "$SHOTS/kivoconf-status-page.png"
+less_than "$(darkest "$SHOTS/kivoconf-status-page.png" $STATUS_TEXT)" 0.35 ||
+  fail "page buttons look disabled with a module"
+full=$(xdotool getwindowgeometry "$id" | awk '/Geometry/ { split($2, s, "x"); print s[2] }')
+
+xdotool mousemove --window "$id" 470 110 click 1
+sleep 0.5
+reduced=$(xdotool getwindowgeometry "$id" | awk '/Geometry/ { split($2, s, "x"); print s[2] }')
+[ "$((full - reduced))" -eq 468 ] || fail "Minimize shrank the window from $full to $reduced"
+shot_window "$id" "$SHOTS/kivoconf-reduced.png"
+
+# The system menu's last entry opens the about box.
+xdotool windowfocus --sync "$id" key alt+space
+sleep 0.5
+xdotool key Up
+sleep 0.3
+xdotool key Return
+about=$(wait_for_window '^About Kivo$' 5) || fail "no about box"
+shot_window "$about" "$SHOTS/kivoconf-about.png"
+xdotool key --window "$about" Return
+sleep 0.3
+xdotool search --onlyvisible --name '^About Kivo$' >/dev/null && fail "the about box stayed open"
+
+# Escape ends the program.
+xdotool windowfocus --sync "$id" key Escape
+for _ in $(seq 50); do kill -0 "$LAST_PID" 2>/dev/null || exit 0; sleep 0.1; done
+fail "Escape did not end kivoconf"
