@@ -10,6 +10,8 @@ namespace platform {
 namespace {
 
 // The size trays give their icons most often; the tray decides in the end.
+// Trays size an embedded window by its minimum size hint, and 1 pixel
+// without one.
 constexpr int kIconSide = 22;
 
 } // namespace
@@ -18,6 +20,7 @@ XEmbedIconWindow::XEmbedIconWindow(const NotifyIconTarget& target)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), m_target(target)
 {
     setMouseTracking(true);
+    setMinimumSize(kIconSide, kIconSide);
     resize(kIconSide, kIconSide);
 }
 
