@@ -1,16 +1,19 @@
 // Everything the programs use of the layer.
 #pragma once
 
+#include "Bitmap.h"
 #include "Button.h"
 #include "CmdTarget.h"
 #include "ComboBox.h"
 #include "Cursor.h"
 #include "DataExchange.h"
 #include "Dc.h"
+#include "Desktop.h"
 #include "Dialog.h"
 #include "Edit.h"
 #include "Font.h"
 #include "FrameWnd.h"
+#include "LayeredWindow.h"
 #include "MapPtrToPtr.h"
 #include "Menu.h"
 #include "MessageBox.h"

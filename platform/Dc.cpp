@@ -135,4 +135,28 @@ BOOL CDC::DrawIcon(int x, int y, HICON icon)
     return TRUE;
 }
 
+BOOL CDC::CreateCompatibleDC(CDC*) { return TRUE; }
+
+BOOL CDC::DeleteDC()
+{
+    m_bitmap = nullptr;
+    return TRUE;
+}
+
+HBITMAP CDC::SelectObject(HBITMAP bitmap) { return std::exchange(m_bitmap, bitmap); }
+
+BOOL CDC::BitBlt(int x, int y, int width, int height, CDC* source, int xSource, int ySource, DWORD rop)
+{
+    QPainter* p = Painter();
+    if (!p || !source || !source->m_bitmap || rop != SRCCOPY)
+        return FALSE;
+    const QImage& image = source->m_bitmap->image;
+    const QRect wanted(xSource, ySource, width, height);
+    const QRect available = wanted.intersected(image.rect());
+    if (available.isEmpty())
+        return TRUE;
+    p->drawImage(available.topLeft() - wanted.topLeft() + QPoint(x, y), image, available);
+    return TRUE;
+}
+
 CPaintDC::CPaintDC(CWnd* wnd) : CDC(wnd ? wnd->m_hWnd : nullptr) {}

@@ -20,6 +20,7 @@ constexpr UINT TA_LEFT = 0;
 constexpr UINT TA_TOP = 0;
 constexpr UINT TA_RIGHT = 2;
 constexpr UINT TA_CENTER = 6;
+constexpr DWORD SRCCOPY = 0x00CC0020;
 
 // Stock drawing objects.
 using HGDIOBJ = const void*;
@@ -57,6 +58,14 @@ public:
     CSize GetTextExtent(const std::string& text);
     BOOL DrawIcon(int x, int y, HICON icon);
 
+    // A memory context: it holds a selected bitmap as the source of BitBlt.
+    BOOL CreateCompatibleDC(CDC* dc);
+    BOOL DeleteDC();
+    HBITMAP SelectObject(HBITMAP bitmap);
+    // Copies (SRCCOPY) from the source's bitmap, unscaled; what lies outside
+    // that bitmap is left as it was.
+    BOOL BitBlt(int x, int y, int width, int height, CDC* source, int xSource, int ySource, DWORD rop);
+
 protected:
     struct State {
         COLORREF textColor;
@@ -75,6 +84,7 @@ protected:
     int m_bkMode = OPAQUE;
     UINT m_textAlign = TA_LEFT;
     CFont* m_font = nullptr;
+    HBITMAP m_bitmap = nullptr;
     std::vector<State> m_saved;
 };
 

@@ -3,6 +3,7 @@
 #include "Cursor.h"
 #include "Dc.h"
 #include "Font.h"
+#include "LayeredWindow.h"
 #include "Menu.h"
 #include "WinApi.h"
 #include "WindowRecord.h"
@@ -170,8 +171,14 @@ QPainter* MessageBridge::paintPainter(HWND hWnd)
     for (auto it = m_paints.rbegin(); it != m_paints.rend(); ++it) {
         if ((*it)->hwnd != hWnd)
             continue;
-        if (!(*it)->painter)
+        if ((*it)->painter)
+            return (*it)->painter.get();
+        if (HasColourKey(hWnd)) {
+            (*it)->canvas = KeyedCanvas(hWnd);
+            (*it)->painter = std::make_unique<QPainter>(&(*it)->canvas);
+        } else {
             (*it)->painter = std::make_unique<QPainter>(hWnd->widget.data());
+        }
         return (*it)->painter.get();
     }
     return nullptr;
@@ -191,7 +198,7 @@ bool MessageBridge::deliver(HWND hWnd, UINT message, WPARAM wParam, LPARAM lPara
 
 bool MessageBridge::deliverPaint(HWND hWnd)
 {
-    PaintFrame paint{hWnd, nullptr};
+    PaintFrame paint{hWnd, nullptr, {}};
     m_paints.push_back(&paint);
     {
         // The toolkit has filled the background already; a handler may paint over it.
@@ -203,6 +210,10 @@ bool MessageBridge::deliverPaint(HWND hWnd)
     }
     const bool eaten = deliver(hWnd, WM_PAINT, 0, 0);
     m_paints.pop_back();
+    if (!paint.canvas.isNull() && IsLive(hWnd) && hWnd->widget) {
+        paint.painter->end();
+        FinishKeyedPaint(hWnd, paint.canvas);
+    }
     return eaten;
 }
 

@@ -1,5 +1,6 @@
 #include "WinApi.h"
 
+#include "Desktop.h"
 #include "MessageBridge.h"
 #include "ScriptedAnswers.h"
 #include "WindowRecord.h"
@@ -450,6 +451,8 @@ BOOL MoveWindow(HWND hWnd, int x, int y, int width, int height, BOOL repaint)
 
 BOOL GetWindowRect(HWND hWnd, RECT* rect)
 {
+    if (hWnd && hWnd == GetDesktopWindow())
+        return platform::DesktopRect(rect);
     if (!hWnd || !hWnd->widget || !rect)
         return FALSE;
     QWidget* w = hWnd->widget;
