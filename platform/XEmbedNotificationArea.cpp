@@ -5,7 +5,6 @@
 #include "XEmbedIconWindow.h"
 
 #include <QGuiApplication>
-#include <QTimer>
 
 #include <cstdlib>
 #include <cstring>
@@ -174,8 +173,9 @@ void XEmbedNotificationArea::OnReparented(const xcb_reparent_notify_event_t& eve
             icon.dockedTo = XCB_NONE;
             icon.window->hide();
         } else {
-            // Shown once embedded, after the toolkit has seen the new parent too.
-            QTimer::singleShot(0, icon.window.get(), [window = icon.window.get()] { window->show(); });
+            // Shown once embedded, and before the tray's own map reaches the
+            // toolkit, which would otherwise take the window for mapped already.
+            icon.window->show();
         }
     }
 }
