@@ -19,10 +19,12 @@ BOOL CSubclassWnd::HookTo(HWND hWnd)
 
     m_pNextHook = map.FirstHook(hWnd);
     map.SetAt(hWnd, this);
-    if (m_pNextHook)
+    if (m_pNextHook) {
         m_pfnPrevProc = m_pNextHook->m_pfnPrevProc;
-    else
-        m_pfnPrevProc = reinterpret_cast<WNDPROC>(SetWindowLong(hWnd, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(&SubclassProc)));
+    } else {
+        const LONG_PTR ownProc = SetWindowLong(hWnd, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(&SubclassProc));
+        m_pfnPrevProc = reinterpret_cast<WNDPROC>(ownProc);
+    }
     m_hWndHooked = hWnd;
     return TRUE;
 }

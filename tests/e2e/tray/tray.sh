@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # kivowatch in a real XEmbed tray (exactly one trayer): started before any
-# tray it runs on and docks its icon once the tray comes, the hidden main
-# dialog never maps, hovering fades the popup in and out, the
-# menu's items and the double click open what they should, a restarted tray
-# gets the icon back, and "Exit" removes it and ends the program.
+# tray, it runs on and docks its icon once the tray comes; the hidden main
+# dialog never maps; hovering fades the popup in and out; the menu sits at
+# the cursor, and its items and the double click open what they should; a
+# restarted tray gets the icon back; "Exit" removes it and ends the program.
 # Screenshots go to <build>/e2e-shots.
 source "$(dirname "$0")/../lib.sh"
 
@@ -37,9 +37,10 @@ gone() { ! xwininfo -id "$1" >/dev/null 2>&1; }
 
 # kivowatch's window inside the tray, shown there.
 docked_icon() {
-  local w
+  local w parent
   for w in $(xdotool search --class '^kivowatch$' 2>/dev/null); do
-    [ "$(parent_of "$w")" -ne "$ROOT" ] && [ "$(parent_of "$w")" -ne 0 ] && viewable "$w" && { echo "$w"; return 0; }
+    parent=$(parent_of "$w")
+    [ "$parent" -ne "$ROOT" ] && [ "$parent" -ne 0 ] && viewable "$w" && { echo "$w"; return 0; }
   done
   return 1
 }
@@ -87,7 +88,7 @@ redness() {
 }
 shows_connected() { less_than "$(redness)" 0.2; }
 
-# Windows mapped on the root so far, by id, and the ones named like the hidden main dialog.
+# True once a window named as the hidden main dialog has been mapped.
 hidden_dialog_mapped() {
   local mapped w
   mapped=$(grep -A1 '^MapNotify' "$WORK/maps.log" | grep -o 'window 0x[0-9a-f]*, override' | awk '{ print $2 }' |

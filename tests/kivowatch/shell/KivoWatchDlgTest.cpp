@@ -52,12 +52,12 @@ QWidget* popupWindow()
     return nullptr;
 }
 
-// The dialogs run from the hidden one, in order of their templates.
-QList<int> dialogsRun;
+// The templates of the dialogs run from the hidden one, in order.
+QStringList dialogsRun;
 void expectDialog()
 {
     ScriptedAnswers::PushModalHandler([](CDialog& dialog) {
-        dialogsRun << static_cast<int>(dialog.GetTemplateId());
+        dialogsRun << QString::number(dialog.GetTemplateId());
         dialog.EndDialog(IDCANCEL);
     });
 }
@@ -168,14 +168,15 @@ private slots:
         QTest::addColumn<int>("mouseMessage");
         QTest::addColumn<int>("menuChoice");
         QTest::addColumn<int>("menus");
-        QTest::addColumn<QList<int>>("dialogs");
+        QTest::addColumn<QStringList>("dialogs");
+        const QStringList properties{QString::number(IDD_PROPERTIES)};
         QTest::newRow("right click, properties chosen")
-            << int(WM_RBUTTONUP) << int(ID_KIVO_PROPERTIES) << 1 << QList<int>{IDD_PROPERTIES};
-        QTest::newRow("right click, skin chosen") << int(WM_RBUTTONUP) << int(ID_SKIN) << 1 << QList<int>{IDD_SKIN};
-        QTest::newRow("right click, nothing chosen") << int(WM_RBUTTONUP) << 0 << 1 << QList<int>{};
-        QTest::newRow("double click opens properties")
-            << int(WM_LBUTTONDBLCLK) << 0 << 0 << QList<int>{IDD_PROPERTIES};
-        QTest::newRow("single click does nothing") << int(WM_LBUTTONUP) << 0 << 0 << QList<int>{};
+            << int(WM_RBUTTONUP) << int(ID_KIVO_PROPERTIES) << 1 << properties;
+        QTest::newRow("right click, skin chosen")
+            << int(WM_RBUTTONUP) << int(ID_SKIN) << 1 << QStringList{QString::number(IDD_SKIN)};
+        QTest::newRow("right click, nothing chosen") << int(WM_RBUTTONUP) << 0 << 1 << QStringList{};
+        QTest::newRow("double click opens properties") << int(WM_LBUTTONDBLCLK) << 0 << 0 << properties;
+        QTest::newRow("single click does nothing") << int(WM_LBUTTONUP) << 0 << 0 << QStringList{};
     }
 
     void iconCallbacksReachIconAndDialog()
@@ -183,7 +184,7 @@ private slots:
         QFETCH(int, mouseMessage);
         QFETCH(int, menuChoice);
         QFETCH(int, menus);
-        QFETCH(QList<int>, dialogs);
+        QFETCH(QStringList, dialogs);
         if (menuChoice)
             ScriptedAnswers::PushMenuChoice(static_cast<UINT>(menuChoice));
         runProgram([&](CDialog& hidden) {
@@ -231,7 +232,7 @@ private slots:
             QCOMPARE(systemMenu->GetMenuItemID(last - 1), UINT(0));
             expectDialog();
             hidden.SendMessage(WM_SYSCOMMAND, IDM_ABOUTBOX);
-            QCOMPARE(dialogsRun, QList<int>{IDD_ABOUTBOX});
+            QCOMPARE(dialogsRun, QStringList{QString::number(IDD_ABOUTBOX)});
         });
     }
 };
