@@ -20,6 +20,8 @@
 #include <QTimerEvent>
 #include <QWidget>
 
+#include <functional>
+
 namespace platform {
 
 namespace {
@@ -65,6 +67,23 @@ UINT mouseMessage(const QMouseEvent* e)
         return WM_MOUSEMOVE;
     }
 }
+
+// Sees every key press of the program before the widget it goes to.
+class ApplicationKeys : public QObject {
+public:
+    using Handler = std::function<bool(QObject* watched, const QKeyEvent* event)>;
+    ApplicationKeys(QObject* parent, Handler handler) : QObject(parent), m_handler(std::move(handler)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        return event->type() == QEvent::KeyPress && watched->isWidgetType() &&
+               m_handler(watched, static_cast<const QKeyEvent*>(event));
+    }
+
+private:
+    Handler m_handler;
+};
 
 bool handlesPaint(HWND hWnd)
 {
@@ -117,7 +136,17 @@ MessageBridge::MessageBridge()
     // One look on every desktop, so layouts measured here hold everywhere.
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     // Alt+Space opens the system menu before a focused button takes the space.
-    qApp->installEventFilter(this);
+    // A filter of its own: this object already filters every window, and as
+    // the program's filter too it would hand each window's events over twice.
+    qApp->installEventFilter(new ApplicationKeys(this, [this](QObject* watched, const QKeyEvent* e) {
+        if (e->key() != Qt::Key_Space || e->modifiers() != Qt::AltModifier)
+            return false;
+        HWND top = TopLevelWindow(WindowFromWidget(watched));
+        if (!top || top->kind != WindowKind::Dialog || !(top->style & WS_SYSMENU))
+            return false;
+        showSystemMenu(top, top->widget->mapToGlobal(QPoint(0, 0)));
+        return true;
+    }));
 }
 
 void MessageBridge::watch(QWidget* widget) { widget->installEventFilter(this); }
@@ -248,16 +277,6 @@ void MessageBridge::showSystemMenu(HWND hWnd, QPoint globalPos)
 
 bool MessageBridge::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
-        auto* e = static_cast<QKeyEvent*>(event);
-        if (e->key() == Qt::Key_Space && e->modifiers() == Qt::AltModifier) {
-            HWND top = TopLevelWindow(WindowFromWidget(watched));
-            if (top && top->kind == WindowKind::Dialog && (top->style & WS_SYSMENU)) {
-                showSystemMenu(top, top->widget->mapToGlobal(QPoint(0, 0)));
-                return true;
-            }
-        }
-    }
     HWND hWnd = WindowFromWidgetExact(watched);
     if (!hWnd || hWnd->destroying)
         return false;

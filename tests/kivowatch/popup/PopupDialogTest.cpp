@@ -353,6 +353,18 @@ private slots:
         QVERIFY(popup->m_bFadingIn);
     }
 
+    void aDragFollowsThePointerStepByStep()
+    {
+        // Each pointer event moves the window once, by what the pointer moved.
+        const auto popup = ShownPopup();
+        const QPoint corner = WindowRect(*popup).topLeft();
+        QTest::mousePress(popup->Widget(), Qt::LeftButton, {}, QPoint(20, 30));
+        QTest::mouseMove(popup->Widget(), QPoint(20 - 100, 30 - 50));
+        QCOMPARE(WindowRect(*popup).topLeft(), corner - QPoint(100, 50));
+        QTest::mouseRelease(popup->Widget(), Qt::LeftButton, {}, QPoint(20, 30));
+        QCOMPARE(stored("X"), QVariant(corner.x() - 100));
+    }
+
     void theBackgroundIsThePictureOfThePlacement()
     {
         const auto popup = ShownPopup();

@@ -37,6 +37,15 @@ QStringList WithLine(int line, const QString& text)
     return lines;
 }
 
+// Writes the lines as a skin file and reads its look.
+bool ReadAsSkin(const QStringList& lines, SkinLook& look)
+{
+    SkinFolder folder;
+    folder.writeSkin(0, lines);
+    COVSkin skin;
+    return skin.Open(0) && ReadSkinLook(skin, look);
+}
+
 QStringList Fields(const COVSkin& skin)
 {
     QStringList fields;
@@ -135,12 +144,8 @@ private slots:
         QFETCH(QStringList, lines);
         QFETCH(QString, property);
         QFETCH(QString, expected);
-        SkinFolder folder;
-        folder.writeSkin(0, lines);
-        COVSkin skin;
-        QVERIFY(skin.Open(0));
         SkinLook look;
-        QVERIFY(ReadSkinLook(skin, look));
+        QVERIFY(ReadAsSkin(lines, look));
         QCOMPARE(Describe(look, property), expected);
     }
 
@@ -164,12 +169,8 @@ private slots:
     void unreadableSkins()
     {
         QFETCH(QStringList, lines);
-        SkinFolder folder;
-        folder.writeSkin(0, lines);
-        COVSkin skin;
-        QVERIFY(skin.Open(0));
         SkinLook look;
-        QVERIFY(!ReadSkinLook(skin, look));
+        QVERIFY(!ReadAsSkin(lines, look));
     }
 
     void enumerationStopsAtTheFirstGap_data()
