@@ -11,6 +11,12 @@
 
 using platform::ToQColor;
 
+HGDIOBJ GetStockObject(int object)
+{
+    static const int nullBrush = NULL_BRUSH;
+    return object == NULL_BRUSH ? &nullBrush : nullptr;
+}
+
 CDC::CDC(HWND paintWindow) : m_paintWindow(paintWindow) {}
 
 CDC::CDC(QPainter* painter) : m_painter(painter) {}

@@ -22,6 +22,12 @@ constexpr UINT TA_RIGHT = 2;
 constexpr UINT TA_CENTER = 6;
 constexpr DWORD SRCCOPY = 0x00CC0020;
 
+// Stock drawing objects.
+using HGDIOBJ = const void*;
+constexpr int NULL_BRUSH = 5;
+// NULL_BRUSH paints nothing, so what lies behind shows through.
+HGDIOBJ GetStockObject(int object);
+
 class CDC {
 public:
     CDC() = default;

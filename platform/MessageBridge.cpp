@@ -1,6 +1,8 @@
 #include "MessageBridge.h"
 
+#include "Cursor.h"
 #include "Dc.h"
+#include "Font.h"
 #include "LayeredWindow.h"
 #include "Menu.h"
 #include "WinApi.h"
@@ -11,6 +13,7 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QStyleFactory>
@@ -86,6 +89,38 @@ bool handlesPaint(HWND hWnd)
 {
     return hWnd->object && (hWnd->object->FindMessageEntry(WM_PAINT, 0, 0) ||
                             hWnd->object->FindMessageEntry(WM_ERASEBKGND, 0, 0));
+}
+
+bool asksCursor(HWND hWnd) { return hWnd->object && hWnd->object->FindMessageEntry(WM_SETCURSOR, 0, 0); }
+
+LPARAM screenPoint(QPointF global)
+{
+    const QPoint p = global.toPoint();
+    return MAKELPARAM(static_cast<UINT>(p.x()), static_cast<UINT>(p.y()));
+}
+
+// Before a static text paints, its parent chooses its font and text colour
+// (WM_CTLCOLORSTATIC with a drawing context); a parent that does not handle
+// the request reflects it to the control. A zero answer changes nothing.
+void askStaticColours(HWND hWnd)
+{
+    auto* label = qobject_cast<QLabel*>(hWnd->widget.data());
+    HWND parent = GetParent(hWnd);
+    if (!label || !parent)
+        return;
+    CDC dc;
+    if (!SendMessage(parent, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(&dc), reinterpret_cast<LPARAM>(hWnd)) ||
+        !IsLive(hWnd))
+        return;
+    // Only real changes, since each one paints the label again.
+    if (const CFont* font = dc.GetCurrentFont(); font && font->HasFont() && label->font() != font->QtFont())
+        label->setFont(font->QtFont());
+    const QColor text = ToQColor(dc.GetTextColor());
+    if (label->palette().color(QPalette::WindowText) != text) {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, text);
+        label->setPalette(palette);
+    }
 }
 
 } // namespace
@@ -256,6 +291,8 @@ bool MessageBridge::eventFilter(QObject* watched, QEvent* event)
         m_lastCursorPos = {global.x(), global.y()};
         if (e->button() != Qt::NoButton && e->button() != Qt::LeftButton && e->button() != Qt::RightButton)
             return false;
+        if (e->type() == QEvent::MouseMove && asksCursor(hWnd))
+            AskCursor(hWnd, screenPoint(e->globalPosition()), WM_MOUSEMOVE);
         const QPoint p = e->position().toPoint();
         return deliver(hWnd, mouseMessage(e), mouseKeyState(e),
                        MAKELPARAM(static_cast<UINT>(p.x()), static_cast<UINT>(p.y())));
@@ -266,7 +303,13 @@ bool MessageBridge::eventFilter(QObject* watched, QEvent* event)
     case QEvent::FocusOut:
         deliver(hWnd, WM_KILLFOCUS, 0, 0);
         return false;
+    case QEvent::Enter:
+        if (asksCursor(hWnd))
+            AskCursor(hWnd, screenPoint(static_cast<QEnterEvent*>(event)->globalPosition()), WM_MOUSEMOVE);
+        return false;
     case QEvent::Paint:
+        if (hWnd->kind == WindowKind::Static)
+            askStaticColours(hWnd);
         return handlesPaint(hWnd) && deliverPaint(hWnd);
     case QEvent::KeyPress: {
         auto* e = static_cast<QKeyEvent*>(event);

@@ -2,6 +2,7 @@
 
 #include "Desktop.h"
 #include "MessageBridge.h"
+#include "ScriptedAnswers.h"
 #include "WindowRecord.h"
 #include "Wnd.h"
 
@@ -173,6 +174,13 @@ LRESULT SendMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
 
 BOOL PostMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (hWnd == HWND_BROADCAST) {
+        for (HWND top : platform::registry().live) {
+            if (top->widget && top->widget->isWindow() && !top->owner && !top->destroying)
+                MessageBridge::instance().post(top, message, wParam, lParam);
+        }
+        return TRUE;
+    }
     if (!platform::IsLive(hWnd))
         return FALSE;
     MessageBridge::instance().post(hWnd, message, wParam, lParam);
@@ -602,7 +610,8 @@ void Sleep(DWORD milliseconds) { std::this_thread::sleep_for(std::chrono::millis
 
 BOOL MessageBeep(UINT)
 {
-    QApplication::beep();
+    if (!ScriptedAnswers::RecordBeep())
+        QApplication::beep();
     return TRUE;
 }
 
