@@ -135,6 +135,11 @@ MessageBridge::MessageBridge()
 {
     // One look on every desktop, so layouts measured here hold everywhere.
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    // Menus and message boxes in the desktop's usual sans face, not the
+    // toolkit's fallback.
+    QFont menuFont(QStringLiteral("Liberation Sans"));
+    menuFont.setPixelSize(12);
+    QApplication::setFont(menuFont);
     // Alt+Space opens the system menu before a focused button takes the space.
     // A filter of its own: this object already filters every window, and as
     // the program's filter too it would hand each window's events over twice.
