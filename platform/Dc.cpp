@@ -15,6 +15,12 @@
 
 using platform::ToQColor;
 
+HGDIOBJ GetStockObject(int object)
+{
+    static const int nullBrush = NULL_BRUSH;
+    return object == NULL_BRUSH ? &nullBrush : nullptr;
+}
+
 CDC::CDC(HWND paintWindow) : m_paintWindow(paintWindow) {}
 
 CDC::CDC(QPainter* painter) : m_painter(painter) {}
@@ -260,6 +266,30 @@ COLORREF GetSysColor(int index)
         return 0;
     }
     return RGB(color.red(), color.green(), color.blue());
+}
+
+BOOL CDC::CreateCompatibleDC(CDC*) { return TRUE; }
+
+BOOL CDC::DeleteDC()
+{
+    m_bitmap = nullptr;
+    return TRUE;
+}
+
+HBITMAP CDC::SelectObject(HBITMAP bitmap) { return std::exchange(m_bitmap, bitmap); }
+
+BOOL CDC::BitBlt(int x, int y, int width, int height, CDC* source, int xSource, int ySource, DWORD rop)
+{
+    QPainter* p = Painter();
+    if (!p || !source || !source->m_bitmap || rop != SRCCOPY)
+        return FALSE;
+    const QImage& image = source->m_bitmap->image;
+    const QRect wanted(xSource, ySource, width, height);
+    const QRect available = wanted.intersected(image.rect());
+    if (available.isEmpty())
+        return TRUE;
+    p->drawImage(available.topLeft() - wanted.topLeft() + QPoint(x, y), image, available);
+    return TRUE;
 }
 
 CPaintDC::CPaintDC(CWnd* wnd) : CDC(wnd ? wnd->m_hWnd : nullptr) {}

@@ -22,6 +22,13 @@ constexpr UINT TA_LEFT = 0;
 constexpr UINT TA_TOP = 0;
 constexpr UINT TA_RIGHT = 2;
 constexpr UINT TA_CENTER = 6;
+constexpr DWORD SRCCOPY = 0x00CC0020;
+
+// Stock drawing objects.
+using HGDIOBJ = const void*;
+constexpr int NULL_BRUSH = 5;
+// NULL_BRUSH paints nothing, so what lies behind shows through.
+HGDIOBJ GetStockObject(int object);
 
 // DrawText formats. Mnemonic prefixes ("&") are never processed.
 constexpr UINT DT_LEFT = 0x0000;
@@ -87,6 +94,13 @@ public:
     // Draws text into the rectangle; returns the height of the text. With
     // the "Symbol" font selected, 0xD6 is its check mark.
     int DrawText(const std::string& text, RECT* rect, UINT format);
+    // A memory context: it holds a selected bitmap as the source of BitBlt.
+    BOOL CreateCompatibleDC(CDC* dc);
+    BOOL DeleteDC();
+    HBITMAP SelectObject(HBITMAP bitmap);
+    // Copies (SRCCOPY) from the source's bitmap, unscaled; what lies outside
+    // that bitmap is left as it was.
+    BOOL BitBlt(int x, int y, int width, int height, CDC* source, int xSource, int ySource, DWORD rop);
 
 protected:
     struct State {
@@ -110,6 +124,7 @@ protected:
     CFont* m_font = nullptr;
     CPen* m_pen = nullptr; // null: the starting pen
     CPoint m_position;
+    HBITMAP m_bitmap = nullptr;
     std::vector<State> m_saved;
 };
 

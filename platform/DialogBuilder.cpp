@@ -1,6 +1,7 @@
 #include "DialogBuilder.h"
 
 #include "Dialog.h"
+#include "FieldWidthValidator.h"
 #include "Font.h"
 #include "GroupBox.h"
 #include "WinApi.h"
@@ -156,6 +157,8 @@ QWidget* makeComboBox(const DialogControl& c, QWidget* parent, HWND& record)
     combo->setEditable(editable);
     if (editable)
         combo->setInsertPolicy(QComboBox::NoInsert);
+    if (editable && !(c.style & CBS_AUTOHSCROLL))
+        combo->lineEdit()->setValidator(new FieldWidthValidator(combo->lineEdit()));
     (void)record;
     return combo;
 }

@@ -18,10 +18,10 @@ void GroupBox::paintEvent(QPaintEvent*)
     const QString title = windowTitle();
     const int top = metrics.height() / 2;
     const QRect frame(0, top, width() - 2, height() - top - 2);
-    // An etched line: a shadow line with a light line below and right of it.
-    painter.setPen(palette().color(QPalette::Light));
+    // An etched line: a shadow line with a highlight below and right of it.
+    painter.setPen(QColor(255, 255, 255));
     painter.drawRect(frame.translated(1, 1));
-    painter.setPen(palette().color(QPalette::Mid));
+    painter.setPen(QColor(160, 160, 160));
     painter.drawRect(frame);
     if (title.isEmpty())
         return;

@@ -1,7 +1,10 @@
 #include "MessageBridge.h"
 
+#include "Cursor.h"
 #include "Dc.h"
 #include "DialogStyle.h"
+#include "Font.h"
+#include "LayeredWindow.h"
 #include "Menu.h"
 #include "WinApi.h"
 #include "WindowRecord.h"
@@ -11,10 +14,13 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTimerEvent>
 #include <QWidget>
+
+#include <functional>
 
 namespace platform {
 
@@ -62,10 +68,59 @@ UINT mouseMessage(const QMouseEvent* e)
     }
 }
 
+// Sees every key press of the program before the widget it goes to.
+class ApplicationKeys : public QObject {
+public:
+    using Handler = std::function<bool(QObject* watched, const QKeyEvent* event)>;
+    ApplicationKeys(QObject* parent, Handler handler) : QObject(parent), m_handler(std::move(handler)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        return event->type() == QEvent::KeyPress && watched->isWidgetType() &&
+               m_handler(watched, static_cast<const QKeyEvent*>(event));
+    }
+
+private:
+    Handler m_handler;
+};
+
 bool handlesPaint(HWND hWnd)
 {
     return hWnd->object && (hWnd->object->FindMessageEntry(WM_PAINT, 0, 0) ||
                             hWnd->object->FindMessageEntry(WM_ERASEBKGND, 0, 0));
+}
+
+bool asksCursor(HWND hWnd) { return hWnd->object && hWnd->object->FindMessageEntry(WM_SETCURSOR, 0, 0); }
+
+LPARAM screenPoint(QPointF global)
+{
+    const QPoint p = global.toPoint();
+    return MAKELPARAM(static_cast<UINT>(p.x()), static_cast<UINT>(p.y()));
+}
+
+// Before a static text paints, its parent chooses its font and text colour
+// (WM_CTLCOLORSTATIC with a drawing context); a parent that does not handle
+// the request reflects it to the control. A zero answer changes nothing.
+void askStaticColours(HWND hWnd)
+{
+    auto* label = qobject_cast<QLabel*>(hWnd->widget.data());
+    HWND parent = GetParent(hWnd);
+    if (!label || !parent)
+        return;
+    CDC dc;
+    if (!SendMessage(parent, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(&dc), reinterpret_cast<LPARAM>(hWnd)) ||
+        !IsLive(hWnd))
+        return;
+    // Only real changes, since each one paints the label again.
+    if (const CFont* font = dc.GetCurrentFont(); font && font->HasFont() && label->font() != font->QtFont())
+        label->setFont(font->QtFont());
+    const QColor text = ToQColor(dc.GetTextColor());
+    if (label->palette().color(QPalette::WindowText) != text) {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, text);
+        label->setPalette(palette);
+    }
 }
 
 } // namespace
@@ -80,8 +135,23 @@ MessageBridge::MessageBridge()
 {
     // One look on every desktop, so layouts measured here hold everywhere.
     QApplication::setStyle(new DialogStyle);
+    // Menus and message boxes in the desktop's usual sans face, not the
+    // toolkit's fallback.
+    QFont menuFont(QStringLiteral("Liberation Sans"));
+    menuFont.setPixelSize(12);
+    QApplication::setFont(menuFont);
     // Alt+Space opens the system menu before a focused button takes the space.
-    qApp->installEventFilter(this);
+    // A filter of its own: this object already filters every window, and as
+    // the program's filter too it would hand each window's events over twice.
+    qApp->installEventFilter(new ApplicationKeys(this, [this](QObject* watched, const QKeyEvent* e) {
+        if (e->key() != Qt::Key_Space || e->modifiers() != Qt::AltModifier)
+            return false;
+        HWND top = TopLevelWindow(WindowFromWidget(watched));
+        if (!top || top->kind != WindowKind::Dialog || !(top->style & WS_SYSMENU))
+            return false;
+        showSystemMenu(top, top->widget->mapToGlobal(QPoint(0, 0)));
+        return true;
+    }));
 }
 
 void MessageBridge::watch(QWidget* widget) { widget->installEventFilter(this); }
@@ -135,8 +205,14 @@ QPainter* MessageBridge::paintPainter(HWND hWnd)
     for (auto it = m_paints.rbegin(); it != m_paints.rend(); ++it) {
         if ((*it)->hwnd != hWnd)
             continue;
-        if (!(*it)->painter)
+        if ((*it)->painter)
+            return (*it)->painter.get();
+        if (HasColourKey(hWnd)) {
+            (*it)->canvas = KeyedCanvas(hWnd);
+            (*it)->painter = std::make_unique<QPainter>(&(*it)->canvas);
+        } else {
             (*it)->painter = std::make_unique<QPainter>(hWnd->widget.data());
+        }
         return (*it)->painter.get();
     }
     return nullptr;
@@ -156,7 +232,7 @@ bool MessageBridge::deliver(HWND hWnd, UINT message, WPARAM wParam, LPARAM lPara
 
 bool MessageBridge::deliverPaint(HWND hWnd)
 {
-    PaintFrame paint{hWnd, nullptr};
+    PaintFrame paint{hWnd, nullptr, {}};
     m_paints.push_back(&paint);
     {
         // The toolkit has filled the background already; a handler may paint over it.
@@ -168,6 +244,10 @@ bool MessageBridge::deliverPaint(HWND hWnd)
     }
     const bool eaten = deliver(hWnd, WM_PAINT, 0, 0);
     m_paints.pop_back();
+    if (!paint.canvas.isNull() && IsLive(hWnd) && hWnd->widget) {
+        paint.painter->end();
+        FinishKeyedPaint(hWnd, paint.canvas);
+    }
     return eaten;
 }
 
@@ -202,16 +282,6 @@ void MessageBridge::showSystemMenu(HWND hWnd, QPoint globalPos)
 
 bool MessageBridge::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
-        auto* e = static_cast<QKeyEvent*>(event);
-        if (e->key() == Qt::Key_Space && e->modifiers() == Qt::AltModifier) {
-            HWND top = TopLevelWindow(WindowFromWidget(watched));
-            if (top && top->kind == WindowKind::Dialog && (top->style & WS_SYSMENU)) {
-                showSystemMenu(top, top->widget->mapToGlobal(QPoint(0, 0)));
-                return true;
-            }
-        }
-    }
     HWND hWnd = WindowFromWidgetExact(watched);
     if (!hWnd || hWnd->destroying)
         return false;
@@ -226,6 +296,8 @@ bool MessageBridge::eventFilter(QObject* watched, QEvent* event)
         m_lastCursorPos = {global.x(), global.y()};
         if (e->button() != Qt::NoButton && e->button() != Qt::LeftButton && e->button() != Qt::RightButton)
             return false;
+        if (e->type() == QEvent::MouseMove && asksCursor(hWnd))
+            AskCursor(hWnd, screenPoint(e->globalPosition()), WM_MOUSEMOVE);
         const QPoint p = e->position().toPoint();
         return deliver(hWnd, mouseMessage(e), mouseKeyState(e),
                        MAKELPARAM(static_cast<UINT>(p.x()), static_cast<UINT>(p.y())));
@@ -236,7 +308,13 @@ bool MessageBridge::eventFilter(QObject* watched, QEvent* event)
     case QEvent::FocusOut:
         deliver(hWnd, WM_KILLFOCUS, 0, 0);
         return false;
+    case QEvent::Enter:
+        if (asksCursor(hWnd))
+            AskCursor(hWnd, screenPoint(static_cast<QEnterEvent*>(event)->globalPosition()), WM_MOUSEMOVE);
+        return false;
     case QEvent::Paint:
+        if (hWnd->kind == WindowKind::Static)
+            askStaticColours(hWnd);
         return handlesPaint(hWnd) && deliverPaint(hWnd);
     case QEvent::KeyPress: {
         auto* e = static_cast<QKeyEvent*>(event);

@@ -4,6 +4,7 @@
 
 #include "WinConstants.h"
 
+#include <QImage>
 #include <QObject>
 #include <QPainter>
 
@@ -60,6 +61,7 @@ private:
     struct PaintFrame {
         HWND hwnd;
         std::unique_ptr<QPainter> painter;
+        QImage canvas; // of a window with a colour key
     };
     std::vector<PaintFrame*> m_paints;
     POINT m_lastCursorPos;

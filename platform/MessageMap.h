@@ -121,3 +121,5 @@ template <auto F> LRESULT NcHitTest(CCmdTarget* t, WPARAM, LPARAM lp) { return (
 #define ON_WM_LBUTTONDBLCLK() {WM_LBUTTONDBLCLK, 0, 0, 0, &afxmsg::Mouse<&ThisClass::OnLButtonDblClk>},
 #define ON_WM_RBUTTONDOWN() {WM_RBUTTONDOWN, 0, 0, 0, &afxmsg::Mouse<&ThisClass::OnRButtonDown>},
 #define ON_WM_RBUTTONUP() {WM_RBUTTONUP, 0, 0, 0, &afxmsg::Mouse<&ThisClass::OnRButtonUp>},
+// A mouse message to a handler of any name, so that buttons can share one.
+#define ON_MOUSE_MESSAGE(msg, fn) {UINT(msg), 0, 0, 0, &afxmsg::Mouse<&ThisClass::fn>},

@@ -10,8 +10,11 @@ struct Script {
     std::deque<UINT> menuChoices;
     std::deque<std::optional<std::string>> fileDialogAnswers;
     std::deque<std::function<void(CDialog&)>> modalHandlers;
+    std::deque<bool> shellExecuteAnswers;
     std::vector<ScriptedAnswers::MessageBoxShown> messageBoxes;
     std::vector<std::vector<std::string>> menus;
+    std::vector<std::string> shellExecutes;
+    int beeps = 0;
 };
 
 Script& script()
@@ -56,12 +59,18 @@ void ScriptedAnswers::PushModalHandler(std::function<void(CDialog&)> handler)
     script().modalHandlers.push_back(std::move(handler));
 }
 
+void ScriptedAnswers::PushShellExecuteAnswer(bool opened) { script().shellExecuteAnswers.push_back(opened); }
+
 const std::vector<ScriptedAnswers::MessageBoxShown>& ScriptedAnswers::MessageBoxes()
 {
     return script().messageBoxes;
 }
 
 const std::vector<std::vector<std::string>>& ScriptedAnswers::MenusShown() { return script().menus; }
+
+const std::vector<std::string>& ScriptedAnswers::ShellExecutes() { return script().shellExecutes; }
+
+int ScriptedAnswers::Beeps() { return script().beeps; }
 
 std::optional<int> ScriptedAnswers::TakeMessageBoxAnswer(const MessageBoxShown& shown)
 {
@@ -91,4 +100,20 @@ std::optional<std::function<void(CDialog&)>> ScriptedAnswers::TakeModalHandler()
     if (!Enabled())
         return std::nullopt;
     return takeFront(script().modalHandlers);
+}
+
+std::optional<bool> ScriptedAnswers::TakeShellExecuteAnswer(const std::string& file)
+{
+    if (!Enabled())
+        return std::nullopt;
+    script().shellExecutes.push_back(file);
+    return takeFront(script().shellExecuteAnswers).value_or(true);
+}
+
+bool ScriptedAnswers::RecordBeep()
+{
+    if (!Enabled())
+        return false;
+    ++script().beeps;
+    return true;
 }

@@ -32,14 +32,22 @@ public:
     // Runs inside the next modal dialog's loop, after its initialisation; the
     // handler inspects it and ends it (EndDialog, or a click on a button).
     static void PushModalHandler(std::function<void(CDialog&)> handler);
+    // Whether the desktop manages to open the next web address handed to ShellExecute.
+    static void PushShellExecuteAnswer(bool opened);
 
     static const std::vector<MessageBoxShown>& MessageBoxes();
     // The texts of each menu shown, item by item ("" for a separator).
     static const std::vector<std::vector<std::string>>& MenusShown();
+    // Every target handed to ShellExecute, in order, refused ones included.
+    static const std::vector<std::string>& ShellExecutes();
+    static int Beeps();
 
     // For the layer.
     static std::optional<int> TakeMessageBoxAnswer(const MessageBoxShown& shown);
     static std::optional<UINT> TakeMenuChoice(const std::vector<std::string>& items);
     static std::optional<std::optional<std::string>> TakeFileDialogAnswer();
     static std::optional<std::function<void(CDialog&)>> TakeModalHandler();
+    static std::optional<bool> TakeShellExecuteAnswer(const std::string& file);
+    // True when the beep was recorded instead of sounded.
+    static bool RecordBeep();
 };

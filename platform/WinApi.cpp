@@ -1,6 +1,8 @@
 #include "WinApi.h"
 
+#include "Desktop.h"
 #include "MessageBridge.h"
+#include "ScriptedAnswers.h"
 #include "WindowRecord.h"
 #include "Wnd.h"
 
@@ -173,6 +175,13 @@ LRESULT SendMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
 
 BOOL PostMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (hWnd == HWND_BROADCAST) {
+        for (HWND top : platform::registry().live) {
+            if (top->widget && top->widget->isWindow() && !top->owner && !top->destroying)
+                MessageBridge::instance().post(top, message, wParam, lParam);
+        }
+        return TRUE;
+    }
     if (!platform::IsLive(hWnd))
         return FALSE;
     MessageBridge::instance().post(hWnd, message, wParam, lParam);
@@ -446,6 +455,8 @@ BOOL MoveWindow(HWND hWnd, int x, int y, int width, int height, BOOL repaint)
 
 BOOL GetWindowRect(HWND hWnd, RECT* rect)
 {
+    if (hWnd && hWnd == GetDesktopWindow())
+        return platform::DesktopRect(rect);
     if (!hWnd || !hWnd->widget || !rect)
         return FALSE;
     QWidget* w = hWnd->widget;
@@ -607,7 +618,8 @@ void Sleep(DWORD milliseconds) { std::this_thread::sleep_for(std::chrono::millis
 
 BOOL MessageBeep(UINT)
 {
-    QApplication::beep();
+    if (!ScriptedAnswers::RecordBeep())
+        QApplication::beep();
     return TRUE;
 }
 

@@ -7,7 +7,8 @@
 
 LRESULT SendMessage(HWND hWnd, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
 // Queues the message; it is sent when the event loop next runs. Messages for
-// a window destroyed meanwhile are dropped.
+// a window destroyed meanwhile are dropped. HWND_BROADCAST queues it for
+// every top-level window that has no owner.
 BOOL PostMessage(HWND hWnd, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
 LRESULT CallWindowProc(WNDPROC proc, HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
 // The layer's default handling: the toolkit's own handling of an input event,

@@ -40,6 +40,8 @@ constexpr UINT WM_RBUTTONDOWN = 0x0204;
 constexpr UINT WM_RBUTTONUP = 0x0205;
 constexpr UINT WM_RBUTTONDBLCLK = 0x0206;
 constexpr UINT WM_USER = 0x0400;
+// Hit-test code of WM_NCHITTEST: the point lies in the client area.
+constexpr LRESULT HTCLIENT = 1;
 constexpr UINT CTLCOLOR_STATIC = 6;
 // Messages a parent reflects back to the child control they concern.
 constexpr UINT WM_REFLECT_BASE = 0xBC00;
@@ -62,6 +64,9 @@ constexpr int IDCANCEL = 2;
 constexpr int IDYES = 6;
 constexpr int IDNO = 7;
 constexpr int IDC_STATIC = -1;
+
+// PostMessage to every top-level window that has no owner.
+inline HWND const HWND_BROADCAST = reinterpret_cast<HWND>(static_cast<UINT_PTR>(0xFFFF));
 
 // Window styles.
 constexpr DWORD WS_OVERLAPPED = 0x00000000;
@@ -128,6 +133,7 @@ constexpr DWORD ES_READONLY = 0x0800;
 // Combo box styles.
 constexpr DWORD CBS_DROPDOWN = 0x0002;
 constexpr DWORD CBS_DROPDOWNLIST = 0x0003;
+constexpr DWORD CBS_AUTOHSCROLL = 0x0040;
 constexpr DWORD CBS_SORT = 0x0100;
 
 // Progress bar and trackbar styles.

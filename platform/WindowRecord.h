@@ -7,12 +7,22 @@
 #include "WinConstants.h"
 
 #include <QPointer>
+#include <QRegion>
 #include <QWidget>
 
 #include <map>
 #include <memory>
 
 class CWnd;
+
+// What SetLayeredWindowAttributes gave a window, and the shape its colour
+// key cut at the last paint.
+struct LayeredState {
+    bool hasColourKey = false;
+    COLORREF colourKey = 0;
+    BYTE alpha = 255;
+    QRegion keyShape;
+};
 
 enum class WindowKind { Window, Dialog, Button, Static, Edit, ComboBox, ListView, Progress, Trackbar };
 
@@ -35,6 +45,7 @@ struct HWND__ {
     int defaultButtonId = IDOK;      // of a dialog
     int progressStep = 10;           // of a progress bar
     int dispatchDepth = 0;           // toolkit events of this window being handled
+    LayeredState layered;
     bool destroying = false;
 };
 

@@ -161,6 +161,8 @@ LRESULT CWnd::Default()
 
 const MSG* CWnd::GetCurrentMessage() { return &g_currentMessage; }
 
+MSG& AfxCurrentMessage() { return g_currentMessage; }
+
 LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) const
 {
     return ::SendMessage(m_hWnd, message, wParam, lParam);

@@ -129,4 +129,7 @@ private:
 // The procedure of every window that has a CWnd object: it hands the message
 // to the object's WindowProc.
 LRESULT AfxWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
+// The record GetCurrentMessage returns, for a window procedure that stands
+// in front of AfxWndProc and keeps the record as it does.
+MSG& AfxCurrentMessage();
 CWnd* AfxGetMainWnd();

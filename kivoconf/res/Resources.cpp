@@ -68,11 +68,13 @@ DialogTemplate mainWindow()
             }};
 }
 
-// One flag: a disabled check box whose box alone shows, and its label.
-void addFlag(std::vector<DialogControl>& controls, int id, int boxX, int labelX, int y, const char* text)
+// One flag: a disabled check box whose box alone shows, and its label, as
+// wide as its column leaves room for.
+void addFlag(std::vector<DialogControl>& controls, int id, int boxX, int labelX, int labelWidth, int y,
+             const char* text)
 {
     controls.push_back({id, ControlClass::Button, text, boxX, y, 9, 11, BS_CHECKBOX | WS_DISABLED});
-    controls.push_back(label(text, labelX, y + 2, 68, 8));
+    controls.push_back(label(text, labelX, y + 2, labelWidth, 8));
 }
 
 DialogTemplate statusPage()
@@ -97,8 +99,9 @@ DialogTemplate statusPage()
     c.push_back(groupBox("State", 7, 32, 170, 178));
     for (int bit = 0; bit < 16; ++bit) {
         const int y = bit < 8 ? 41 + 10 * bit : 126 + 10 * (bit - 8);
-        addFlag(c, IDC_CHK_INPUT0 + bit, 14, 27, y, inputs[bit]);
-        addFlag(c, IDC_CHK_OUTPUT0 + bit, 97, 112, y, outputs[bit]);
+        // Input labels end before the output boxes, output labels inside the group.
+        addFlag(c, IDC_CHK_INPUT0 + bit, 14, 27, 68, y, inputs[bit]);
+        addFlag(c, IDC_CHK_OUTPUT0 + bit, 97, 112, 62, y, outputs[bit]);
     }
     c.push_back(groupBox("Timers", 183, 32, 179, 126));
     for (int row = 0; row < 10; ++row) {

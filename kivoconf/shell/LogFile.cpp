@@ -25,7 +25,7 @@ std::unique_ptr<LogFile> LogFile::Create(const std::string& name, std::string& e
 {
     for (int n = 1; n <= kMaxSuffix; ++n) {
         const std::string candidate = withSuffix(name, n);
-        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0)
             return std::unique_ptr<LogFile>(new LogFile(fd, candidate));
         if (errno != EEXIST) {
@@ -48,10 +48,15 @@ bool LogFile::Write(const std::string& text, std::string& error)
             continue;
         if (n <= 0) {
             error = std::strerror(n < 0 ? errno : ENOSPC);
+            // Keep the file made of whole lines: cut off what part of this text got in.
+            if (written > 0) {
+                [[maybe_unused]] const int cut = ::ftruncate(m_fd, m_size);
+            }
             return false;
         }
         written += static_cast<size_t>(n);
     }
+    m_size += static_cast<off_t>(written);
     if (::fsync(m_fd) != 0 && errno != EINVAL && errno != EROFS) {
         error = std::strerror(errno);
         return false;

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <sys/types.h>
 
 class LogFile {
 public:
@@ -17,11 +18,13 @@ public:
     LogFile& operator=(const LogFile&) = delete;
 
     const std::string& Name() const { return m_name; }
-    // False with the reason in `error` when the text did not reach the disk whole.
+    // False with the reason in `error` when the text did not reach the disk
+    // whole; the file then keeps only what earlier writes put in it.
     bool Write(const std::string& text, std::string& error);
 
 private:
     LogFile(int fd, std::string name) : m_fd(fd), m_name(std::move(name)) {}
     int m_fd;
     std::string m_name;
+    off_t m_size = 0; // what the writes so far put in the file
 };

@@ -1,5 +1,7 @@
 #include "PanelStatus.h"
 
+#include "CommandText.h"
+#include "kivolib.h"
 #include "resource.h"
 #include "shell/KIVODlg.h"
 
@@ -9,6 +11,7 @@ IMPLEMENT_DYNAMIC(CPanelStatus, CDialog)
 
 BEGIN_MESSAGE_MAP(CPanelStatus, CDialog)
     ON_BN_CLICKED(IDC_BTN_LOG, OnBnClickedLog)
+    ON_BN_CLICKED(IDC_BTN_SEND, OnBnClickedSend)
 END_MESSAGE_MAP()
 
 CPanelStatus::CPanelStatus(CKIVODlg* owner) : CDialog(IDD_PANEL_STATUS, owner), m_pOwner(owner)
@@ -80,4 +83,23 @@ void CPanelStatus::ShowLogStopped()
     m_btnLog.SetCheck(BST_UNCHECKED);
     m_btnLog.SetWindowText("Start");
     m_cbInterval.EnableWindow(TRUE);
+}
+
+void CPanelStatus::OnBnClickedSend()
+{
+    std::string text = m_cbCommand.GetWindowText();
+    if (text.empty())
+        return;
+    text = BlankTabs(std::move(text));
+    const std::size_t count = CommandByteCount(text.size());
+    if (count > KIVO_COMMAND_BUFFER_SIZE) {
+        MessageBox("The command would be " + std::to_string(count) + " bytes long; at most " +
+                       std::to_string(KIVO_COMMAND_BUFFER_SIZE) + " bytes can be sent at once. Nothing was sent.",
+                   {}, MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    const std::vector<unsigned char> bytes = ParseCommandBytes(text);
+    setKIVOCommandBuffer(static_cast<int>(bytes.size()), bytes.data());
+    if (m_cbCommand.FindString(-1, text) == CB_ERR)
+        m_cbCommand.AddString(text);
 }

@@ -37,4 +37,6 @@ protected:
     BOOL OnInitDialog() override;
     void OnOK() override;
     void OnBnClickedLog();
+    // The debug console: sends the typed bytes and remembers the text.
+    void OnBnClickedSend();
 };

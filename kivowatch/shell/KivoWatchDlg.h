@@ -1,0 +1,34 @@
+// CKivoWatchDlg: the tray program's main dialog. It runs modally for the
+// program's whole life but is never shown. It owns the notification-area
+// icon and the popup, watches the connection once a second and switches the
+// icon's image on a change, and runs the icon menu's commands.
+#pragma once
+
+#include "Afx.h"
+#include "popup/PopupDialog.h"
+#include "shell/TrayIcon.h"
+
+class CKivoWatchDlg : public CDialog {
+    DECLARE_MESSAGE_MAP()
+public:
+    explicit CKivoWatchDlg(CWnd* pParent = nullptr);
+
+    // Stops the watch, removes the icon and closes the device first.
+    BOOL DestroyWindow() override;
+
+protected:
+    BOOL OnInitDialog() override;
+    void OnSysCommand(UINT nID, LPARAM lParam);
+    LRESULT OnTrayNotify(WPARAM wParam, LPARAM lParam);
+    void OnTimer(UINT_PTR nIDEvent);
+    void OnWindowPosChanging(WINDOWPOS* lpwndpos);
+    void OnKivoProperties();
+    void OnSkin();
+
+    CPopupDialog m_wndPopup;
+    CTrayIcon m_trayIcon;
+    HICON m_hAppIcon;
+    int m_nConnState = -1;  // last polled: 1 connected, -1 not
+    int m_nShownState = -1; // whose image the notification area shows
+    UINT_PTR m_nWatchTimer = 0;
+};

@@ -1,0 +1,41 @@
+#include "Bitmap.h"
+
+#include "Resources.h"
+
+#include <QImageReader>
+
+HANDLE LoadImage(HINSTANCE, const char* name, UINT type, int, int, UINT flags)
+{
+    if (type != IMAGE_BITMAP || !(flags & LR_LOADFROMFILE) || !name)
+        return nullptr;
+    // Only BMP files count as bitmaps, whatever the name says.
+    QImageReader reader(QString::fromLocal8Bit(name), "bmp");
+    reader.setDecideFormatFromContent(false);
+    QImage image = reader.read();
+    if (image.isNull())
+        return nullptr;
+    return new BitmapResource{std::move(image)};
+}
+
+int GetObject(HBITMAP bitmap, int size, void* object)
+{
+    if (!bitmap || !object || size < static_cast<int>(sizeof(BITMAP)))
+        return 0;
+    const QImage& image = bitmap->image;
+    BITMAP info;
+    info.bmWidth = image.width();
+    info.bmHeight = image.height();
+    info.bmWidthBytes = static_cast<LONG>(image.bytesPerLine());
+    info.bmPlanes = 1;
+    info.bmBitsPixel = static_cast<WORD>(image.depth());
+    *static_cast<BITMAP*>(object) = info;
+    return sizeof(BITMAP);
+}
+
+BOOL DeleteObject(HBITMAP bitmap)
+{
+    if (!bitmap)
+        return FALSE;
+    delete bitmap;
+    return TRUE;
+}

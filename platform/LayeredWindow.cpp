@@ -1,0 +1,92 @@
+#include "LayeredWindow.h"
+
+#include "Dc.h"
+#include "WindowRecord.h"
+
+#include <QBitmap>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <xcb/xcb.h>
+
+namespace {
+
+// Non-empty, so the toolkit keeps it as a mask, yet it covers no pixel.
+const QRegion kNothing(-2, -2, 1, 1);
+
+// Shape and opacity changes made from a timer reach the X server only when
+// something flushes the connection.
+void flushDisplay()
+{
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    // Offscreen the interface may exist without a connection.
+    if (xcb_connection_t* connection = x11 ? x11->connection() : nullptr)
+        xcb_flush(connection);
+}
+
+void applyShape(HWND hWnd)
+{
+    QWidget* w = hWnd->widget;
+    if (hWnd->layered.alpha == 0)
+        w->setMask(kNothing);
+    else if (hWnd->layered.hasColourKey && !hWnd->layered.keyShape.isEmpty())
+        w->setMask(hWnd->layered.keyShape);
+    else
+        w->clearMask();
+}
+
+} // namespace
+
+BOOL SetLayeredWindowAttributes(HWND hWnd, COLORREF key, BYTE alpha, DWORD flags)
+{
+    if (!platform::IsLive(hWnd) || !hWnd->widget || !(hWnd->exStyle & WS_EX_LAYERED))
+        return FALSE;
+    LayeredState& state = hWnd->layered;
+    if (flags & LWA_COLORKEY) {
+        const bool newKey = !state.hasColourKey || state.colourKey != key;
+        state.hasColourKey = true;
+        state.colourKey = key;
+        if (newKey) {
+            // Cut the shape before the window is first seen, not after its first paint.
+            QImage discard(hWnd->widget->size(), QImage::Format_RGB32);
+            hWnd->widget->render(&discard, QPoint(), QRegion(), QWidget::IgnoreMask);
+        }
+    }
+    if (flags & LWA_ALPHA) {
+        state.alpha = alpha;
+        hWnd->widget->setWindowOpacity(alpha / 255.0);
+    }
+    applyShape(hWnd);
+    flushDisplay();
+    return TRUE;
+}
+
+namespace platform {
+
+bool HasColourKey(HWND hWnd) { return hWnd->layered.hasColourKey; }
+
+QImage KeyedCanvas(HWND hWnd)
+{
+    QImage canvas(hWnd->widget->size(), QImage::Format_RGB32);
+    canvas.fill(hWnd->widget->palette().color(QPalette::Window));
+    return canvas;
+}
+
+void FinishKeyedPaint(HWND hWnd, const QImage& canvas)
+{
+    QWidget* w = hWnd->widget;
+    {
+        QPainter painter(w);
+        painter.drawImage(0, 0, canvas);
+    }
+    // In the bitmap the key's pixels come out clear, so the region leaves them out.
+    const QRgb key = ToQColor(hWnd->layered.colourKey).rgb();
+    const QRegion shape(QBitmap::fromImage(canvas.createMaskFromColor(key, Qt::MaskInColor)));
+    if (shape == hWnd->layered.keyShape)
+        return;
+    hWnd->layered.keyShape = shape;
+    applyShape(hWnd);
+}
+
+} // namespace platform

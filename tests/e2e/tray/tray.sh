@@ -1,0 +1,173 @@
+#!/usr/bin/env bash
+# kivowatch in a real XEmbed tray (exactly one trayer): started before any
+# tray, it runs on and docks its icon once the tray comes; the hidden main
+# dialog never maps; hovering fades the popup in and out; the menu sits at
+# the cursor, and its items and the double click open what they should; a
+# restarted tray gets the icon back; "Exit" removes it and ends the program.
+# Screenshots go to <build>/e2e-shots.
+source "$(dirname "$0")/../lib.sh"
+
+KIVOWATCH="$BUILD/bin/kivowatch"
+ROOT=$(( $(xwininfo -root | awk '/Window id:/ { print $4 }') ))
+
+# Every window mapped on the root from now on.
+xev -root -event substructure >"$WORK/maps.log" 2>&1 &
+PIDS+=($!)
+
+start_tray() {
+  trayer --edge top --align right --widthtype request --height 24 --transparent false >"$WORK/trayer.log" 2>&1 &
+  TRAY_PID=$!
+  PIDS+=("$TRAY_PID")
+}
+
+# Runs a check again and again, up to the given seconds, until it holds.
+within() {
+  local seconds=$1
+  shift
+  for _ in $(seq $((seconds * 10))); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+parent_of() { echo $(( $(xwininfo -children -id "$1" 2>/dev/null | awk '/Parent window id:/ { print $4 }') )); }
+viewable() { xwininfo -id "$1" 2>/dev/null | grep -q IsViewable; }
+gone() { ! xwininfo -id "$1" >/dev/null 2>&1; }
+
+# kivowatch's window inside the tray, shown there.
+docked_icon() {
+  local w parent
+  for w in $(xdotool search --class '^kivowatch$' 2>/dev/null); do
+    parent=$(parent_of "$w")
+    [ "$parent" -ne "$ROOT" ] && [ "$parent" -ne 0 ] && viewable "$w" && { echo "$w"; return 0; }
+  done
+  return 1
+}
+icon_docked() { docked_icon >/dev/null; }
+icon_undocked() { ! viewable "$ICON"; }
+
+# The window's opacity property; a fully opaque window has none.
+opacity() {
+  xprop -id "$1" _NET_WM_WINDOW_OPACITY | awk -F' = ' 'NF == 2 { print $2; found = 1 } END { if (!found) print 4294967295 }'
+}
+opacity_above() { [ "$(opacity "$POPUP")" -gt "$1" ]; }
+opacity_is() { [ "$(opacity "$POPUP")" -eq "$1" ]; }
+
+# The menu: kivowatch's one window that bypasses the window manager.
+menu_window() {
+  local w
+  for w in $(xdotool search --onlyvisible --class '^kivowatch$' 2>/dev/null); do
+    xwininfo -id "$w" | grep -q 'Override Redirect State: yes' && { echo "$w"; return 0; }
+  done
+  return 1
+}
+menu_open() { menu_window >/dev/null; }
+menu_closed() { ! menu_window >/dev/null; }
+no_window() { ! xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
+
+point_at_icon() {
+  eval "$(xdotool getwindowgeometry --shell "$ICON")"
+  xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
+}
+
+# Right click on the icon, then the keys that choose a menu item.
+choose_from_menu() {
+  point_at_icon
+  xdotool click 3
+  within 5 menu_open || fail "no menu after a right click"
+  xdotool key "$@"
+}
+
+# The red disc of the not-connected image lies in the icon's lower right quarter.
+redness() {
+  import -window root "$WORK/icon.png"
+  eval "$(xdotool getwindowgeometry --shell "$ICON")"
+  convert "$WORK/icon.png" -crop $((WIDTH / 3))x$((HEIGHT / 3))+$((X + WIDTH / 2))+$((Y + HEIGHT / 2)) +repage \
+    -format '%[fx:mean.r - mean.g]' info:
+}
+shows_connected() { less_than "$(redness)" 0.2; }
+
+# True once a window named as the hidden main dialog has been mapped.
+hidden_dialog_mapped() {
+  local mapped w
+  mapped=$(grep -A1 '^MapNotify' "$WORK/maps.log" | grep -o 'window 0x[0-9a-f]*, override' | awk '{ print $2 }' |
+    tr -d , | while read -r h; do echo $((h)); done)
+  for w in $(xdotool search --name '^Kivo Tray$' 2>/dev/null); do
+    echo "$mapped" | grep -qx "$w" && return 0
+  done
+  return 1
+}
+
+cd "$BUILD/share/kivowatch"
+KIVO_DEVICE=sim:steady start "$KIVOWATCH"
+APP_PID=$LAST_PID
+cd "$WORK"
+POPUP=$(wait_for_window '^Kivo$' 10) || fail "kivowatch did not start without a tray"
+
+start_tray
+within 10 icon_docked || fail "the icon did not dock"
+ICON=$(docked_icon)
+hidden_dialog_mapped && fail "the hidden main dialog was mapped"
+within 5 shows_connected || fail "the icon does not show the connected image"
+eval "$(xdotool getwindowgeometry --shell "$(wait_for_window '^panel$' 5)")"
+import -window root -crop $((WIDTH + 40))x$((HEIGHT + 16))+$((X - 20))+0 "$SHOTS/kivowatch-tray.png"
+
+# Hovering fades the popup in, and it fades back to rest.
+resting=$(opacity "$POPUP")
+point_at_icon
+within 5 opacity_above "$resting" || fail "hovering the icon did not fade the popup in ($(opacity "$POPUP"))"
+import -window root "$SHOTS/kivowatch-popup.png"
+xdotool mousemove 300 300
+within 10 opacity_is "$resting" || fail "the popup did not fade back to rest ($(opacity "$POPUP"))"
+
+# The menu at the cursor; Escape closes it.
+point_at_icon
+xdotool click 3
+within 5 menu_open || fail "no menu after a right click"
+MENU=$(menu_window)
+eval "$(xdotool getmouselocation --shell)"
+cursor_x=$X cursor_y=$Y
+eval "$(xdotool getwindowgeometry --shell "$MENU")"
+[ "$Y" -eq "$cursor_y" ] && [ "$X" -le "$cursor_x" ] && [ "$cursor_x" -le $((X + WIDTH)) ] ||
+  fail "menu at ${X},${Y} (${WIDTH}x${HEIGHT}), not at the cursor ${cursor_x},${cursor_y}"
+import -window root -crop $((WIDTH + 40))x$((HEIGHT + 40))+$((X - 20))+0 "$SHOTS/kivowatch-menu.png"
+xdotool key Escape
+within 5 menu_closed || fail "Escape did not close the menu"
+
+# The first item and the double click open the properties.
+choose_from_menu Down Return
+props=$(wait_for_window '^Kivo Properties$' 5) || fail "the first menu item did not open Kivo Properties"
+xdotool windowfocus --sync "$props" key Escape
+within 5 no_window '^Kivo Properties$' || fail "Escape did not close Kivo Properties"
+
+point_at_icon
+xdotool click --repeat 2 --delay 80 1
+props=$(wait_for_window '^Kivo Properties$' 5) || fail "a double click did not open Kivo Properties"
+sleep 0.3
+shot_window "$props" "$SHOTS/kivowatch-properties.png"
+xdotool windowfocus --sync "$props" key Escape
+within 5 no_window '^Kivo Properties$' || fail "Escape did not close Kivo Properties"
+
+# The second item is the appearance dialog.
+choose_from_menu Down Down Return
+appearance=$(wait_for_window '^Appearance$' 5) || fail "the second menu item did not open Appearance"
+sleep 0.3
+shot_window "$appearance" "$SHOTS/kivowatch-appearance.png"
+xdotool windowfocus --sync "$appearance" key Escape
+within 5 no_window '^Appearance$' || fail "Escape did not close Appearance"
+
+# A new tray gets the icon back.
+kill "$TRAY_PID"
+within 5 icon_undocked || fail "the icon stayed shown without a tray"
+start_tray
+within 10 icon_docked || fail "the icon did not come back to the restarted tray"
+ICON=$(docked_icon)
+
+hidden_dialog_mapped && fail "the hidden main dialog was mapped"
+
+# The last item, past the separator, ends the program and takes the icon away.
+choose_from_menu Down Down Down Return
+within 5 gone "$ICON" || fail "Exit left the icon in the tray"
+for _ in $(seq 50); do kill -0 "$APP_PID" 2>/dev/null || exit 0; sleep 0.1; done
+fail "Exit did not end kivowatch"
