@@ -225,15 +225,18 @@ private slots:
         QTest::addColumn<QList<int>>("clicks");
         QTest::addColumn<int>("page");
         QTest::addColumn<int>("heightChange");
+        QTest::addColumn<int>("loads");
         const int status = IDC_BTN_STATUS;
         const int settings = IDC_BTN_SETTINGS;
         const int minimize = IDC_BTN_MINIMIZE;
-        QTest::newRow("status while shown") << QList<int>{status} << 1 << 0;
-        QTest::newRow("minimize") << QList<int>{minimize} << 0 << -468;
-        QTest::newRow("minimize while reduced") << QList<int>{minimize, minimize} << 0 << -468;
-        QTest::newRow("settings from reduced") << QList<int>{minimize, settings} << 2 << 0;
-        QTest::newRow("settings, then status") << QList<int>{settings, status} << 1 << 0;
-        QTest::newRow("settings, then minimize") << QList<int>{settings, minimize} << 0 << -468;
+        QTest::newRow("status while shown") << QList<int>{status} << 1 << 0 << 0;
+        QTest::newRow("minimize") << QList<int>{minimize} << 0 << -468 << 0;
+        QTest::newRow("minimize while reduced") << QList<int>{minimize, minimize} << 0 << -468 << 0;
+        QTest::newRow("settings from reduced") << QList<int>{minimize, settings} << 2 << 0 << 1;
+        QTest::newRow("settings, then status") << QList<int>{settings, status} << 1 << 0 << 1;
+        QTest::newRow("settings while shown") << QList<int>{settings, settings} << 2 << 0 << 1;
+        QTest::newRow("status, settings twice") << QList<int>{settings, status, settings} << 2 << 0 << 2;
+        QTest::newRow("settings, then minimize") << QList<int>{settings, minimize} << 0 << -468 << 1;
     }
 
     void pageButtonsSwitchPagesAndHeight()
@@ -241,15 +244,18 @@ private slots:
         QFETCH(QList<int>, clicks);
         QFETCH(int, page);
         QFETCH(int, heightChange);
+        QFETCH(int, loads);
         connectModule();
         auto dialog = openMainWindow();
         dialog->PollOnce();
         const int fullHeight = windowHeight(*dialog);
         CRect before;
         dialog->GetWindowRect(&before);
+        fake().calls.clear();
         for (int id : clicks)
             click(*dialog, id);
         QCOMPARE(dialog->Page(), page);
+        QCOMPARE(fake().calls.count("startKIVOLoadingSettings(0,0)"), loads);
         QCOMPARE(windowHeight(*dialog) - fullHeight, heightChange);
         CRect after;
         dialog->GetWindowRect(&after);
