@@ -1,35 +1,32 @@
-# kivo_add_test(NAME name SOURCES ... LIBS ... [LABELS ...])
-# Every test gets its own configuration and runtime directories, so no test
+# Every test gets its own home, configuration and runtime folders, so no test
 # reads or writes the user's real settings or sees another test's files.
+function(kivo_test_environment name labels)
+  set(home ${CMAKE_BINARY_DIR}/test-home/${name})
+  file(MAKE_DIRECTORY ${home}/config ${home}/run)
+  file(CHMOD ${home}/run DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "HOME=${home};XDG_CONFIG_HOME=${home}/config;XDG_RUNTIME_DIR=${home}/run;KIVO_TEST_HOME=${home}")
+  if(labels)
+    set_tests_properties(${name} PROPERTIES LABELS "${labels}")
+  endif()
+endfunction()
+
+# kivo_add_test(NAME name SOURCES ... LIBS ... [LABELS ...])
 function(kivo_add_test)
   cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS})
   kivo_warnings(${T_NAME})
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  set(home ${CMAKE_BINARY_DIR}/test-home/${T_NAME})
-  file(MAKE_DIRECTORY ${home}/config ${home}/run)
-  file(CHMOD ${home}/run DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})
-  set_tests_properties(${T_NAME} PROPERTIES
-    ENVIRONMENT "HOME=${home};XDG_CONFIG_HOME=${home}/config;XDG_RUNTIME_DIR=${home}/run;KIVO_TEST_HOME=${home}")
-  if(T_LABELS)
-    set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}")
-  endif()
+  kivo_test_environment(${T_NAME} "${T_LABELS}")
 endfunction()
 
 # kivo_add_script_test(NAME name SCRIPT file [ARGS ...] [LABELS ...])
 # A shell-script test (the real-window tests), run with the build folder as
-# its first argument, in its own home like every other test.
+# its first argument.
 function(kivo_add_script_test)
   cmake_parse_arguments(T "" "NAME;SCRIPT" "ARGS;LABELS" ${ARGN})
-  set(home ${CMAKE_BINARY_DIR}/test-home/${T_NAME})
-  file(MAKE_DIRECTORY ${home}/config ${home}/run)
-  file(CHMOD ${home}/run DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
   add_test(NAME ${T_NAME} COMMAND bash ${T_SCRIPT} ${CMAKE_BINARY_DIR} ${T_ARGS})
-  set_tests_properties(${T_NAME} PROPERTIES
-    ENVIRONMENT "HOME=${home};XDG_CONFIG_HOME=${home}/config;XDG_RUNTIME_DIR=${home}/run;KIVO_TEST_HOME=${home}")
-  if(T_LABELS)
-    set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}")
-  endif()
+  kivo_test_environment(${T_NAME} "${T_LABELS}")
 endfunction()
