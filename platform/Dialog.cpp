@@ -55,7 +55,15 @@ BOOL CDialog::Create(UINT templateId, CWnd* parent)
 
 INT_PTR CDialog::DoModal()
 {
-    if (!CreateFromTemplate(m_pParentWnd))
+    // A dialog given no owner belongs to the program's main window, so it
+    // stays in front of the window it blocks.
+    CWnd* owner = m_pParentWnd;
+    if (!owner) {
+        CWnd* main = AfxGetMainWnd();
+        if (main && main != this && main->m_hWnd)
+            owner = main;
+    }
+    if (!CreateFromTemplate(owner))
         return -1;
     QPointer<QWidget> widget = Widget();
     widget->setWindowModality(Qt::ApplicationModal);

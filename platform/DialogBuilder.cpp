@@ -155,8 +155,11 @@ QWidget* makeComboBox(const DialogControl& c, QWidget* parent, HWND& record)
     auto* combo = new QComboBox(parent);
     const bool editable = (c.style & 0x3) == CBS_DROPDOWN;
     combo->setEditable(editable);
-    if (editable)
+    if (editable) {
         combo->setInsertPolicy(QComboBox::NoInsert);
+        // What the user types is what the field holds: no completion from the list.
+        combo->setCompleter(nullptr);
+    }
     if (editable && !(c.style & CBS_AUTOHSCROLL))
         combo->lineEdit()->setValidator(new FieldWidthValidator(combo->lineEdit()));
     (void)record;
@@ -217,13 +220,18 @@ HWND CreateControl(const DialogControl& c, HWND dialog, SIZE baseUnits)
 
     const int left = DialogUnitsToPixelsX(c.x, baseUnits);
     const int top = DialogUnitsToPixelsY(c.y, baseUnits);
-    const int width = DialogUnitsToPixelsX(c.x + c.cx, baseUnits) - left;
+    int width = DialogUnitsToPixelsX(c.x + c.cx, baseUnits) - left;
     int height = DialogUnitsToPixelsY(c.y + c.cy, baseUnits) - top;
     if (c.cls == ControlClass::ComboBox) {
         // A combo box's template height is that of its open list.
         auto* combo = static_cast<QComboBox*>(widget);
         combo->setMaxVisibleItems(std::max(1, height / std::max(1, combo->fontMetrics().height() + 4)));
         height = combo->sizeHint().height();
+    }
+    if (qobject_cast<QCheckBox*>(widget)) {
+        // A box laid out for its square alone must show the whole square.
+        const int square = widget->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, widget);
+        width = std::max(width, square);
     }
     if (widget->minimumSize() == widget->maximumSize() && widget->minimumWidth() > 0)
         widget->move(left, top); // pictures keep the size of their image

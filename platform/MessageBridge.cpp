@@ -330,9 +330,10 @@ bool MessageBridge::eventFilter(QObject* watched, QEvent* event)
         }
         return false;
     case QEvent::Close:
-        // The close box is the system menu's Close; the window decides.
+        // The close box is the system menu's Close; the window decides. The
+        // toolkit has nothing to add, so this is an ordinary message.
         event->ignore();
-        deliver(hWnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+        SendMessage(hWnd, WM_SYSCOMMAND, SC_CLOSE, 0);
         return true;
     default:
         return false;

@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QSettings>
 
+#include <clocale>
+
 IMPLEMENT_DYNAMIC(CWinApp, CCmdTarget)
 
 namespace {
@@ -78,6 +80,9 @@ BOOL AfxEnableControlContainer() { return TRUE; }
 int AfxWinMain(int argc, char** argv)
 {
     QApplication application(argc, argv);
+    // The toolkit takes the user's locale for everything; numbers the
+    // programs print (readings, log rows) keep the decimal point.
+    std::setlocale(LC_NUMERIC, "C");
     QApplication::setQuitOnLastWindowClosed(false);
     CWinApp* app = AfxGetApp();
     if (!app)

@@ -28,8 +28,13 @@ bool ReplacingFile::Open(const std::string& target, std::string& error)
     mode_t mode = newFileMode();
     struct stat existing {};
     if (::stat(target.c_str(), &existing) == 0) {
-        // Only a target that could be written in place may be replaced.
-        const int probe = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+        // Only a plain file that could be written in place may be replaced:
+        // a pipe or a device must neither turn into a file nor block here.
+        if (!S_ISREG(existing.st_mode)) {
+            error = "Not a regular file";
+            return false;
+        }
+        const int probe = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
         if (probe < 0) {
             error = std::strerror(errno);
             return false;

@@ -7,7 +7,18 @@
 #include "settings/PanelSettings.h"
 #include "status/PanelStatus.h"
 
+#include <cstdio>
+#include <filesystem>
+
 namespace {
+
+// A log file's name with the folder it is in, for messages.
+std::string WhereIs(const std::string& name)
+{
+    std::error_code error;
+    const std::filesystem::path path = std::filesystem::absolute(name, error);
+    return error ? name : path.string();
+}
 
 // How much taller the window is while a page shows.
 constexpr int kPageHeight = 468;
@@ -312,13 +323,17 @@ bool CKIVODlg::SetLogInterval(int milliseconds)
         std::string error;
         m_pLogFile = LogFile::Create(name, error);
         if (!m_pLogFile) {
-            MessageBox("The log file " + name + " cannot be created: " + error + ".", {}, MB_OK | MB_ICONEXCLAMATION);
+            MessageBox("The log file " + WhereIs(name) + " cannot be created: " + error + ".", {},
+                       MB_OK | MB_ICONEXCLAMATION);
             return false;
         }
         if (!m_pLogFile->Write(kLogHeader, error)) {
+            // A log without its header is no log: leave nothing behind.
             const std::string failed = m_pLogFile->Name();
             m_pLogFile.reset();
-            MessageBox("The log file " + failed + " cannot be written: " + error + ".", {}, MB_OK | MB_ICONEXCLAMATION);
+            std::remove(failed.c_str());
+            MessageBox("The log file " + WhereIs(failed) + " cannot be written: " + error + ".", {},
+                       MB_OK | MB_ICONEXCLAMATION);
             return false;
         }
         m_tLogStart = now;
@@ -337,7 +352,7 @@ void CKIVODlg::LogTick()
     const std::string row = LogRow(static_cast<std::int64_t>(now) - m_tLogStart, local, m_snapshot, input, output);
     std::string error;
     if (!m_pLogFile->Write(row, error))
-        StopLoggingAfterError("Writing to the log file " + m_pLogFile->Name() + " failed: " + error +
+        StopLoggingAfterError("Writing to the log file " + WhereIs(m_pLogFile->Name()) + " failed: " + error +
                               ".\nLogging has stopped.");
 }
 

@@ -2,6 +2,7 @@
 #include "ScriptedAnswers.h"
 #include "TestResources.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -183,6 +184,46 @@ private slots:
 
         RecordingDialog unscripted;
         QCOMPARE(unscripted.DoModal(), INT_PTR(IDCANCEL));
+    }
+
+    void theCloseBoxCancelsTheDialog()
+    {
+        RecordingDialog dialog;
+        QVERIFY(dialog.Create(kTestDialog));
+        dialog.ShowWindow(SW_SHOW);
+        dialog.Widget()->close();
+        QCOMPARE(dialog.log, std::vector<std::string>{"OnCancel"});
+        QVERIFY(!dialog.IsWindowVisible());
+    }
+
+    void aDialogWithoutOwnerBelongsToTheMainWindow()
+    {
+        CWinApp app("platform-test");
+        RecordingDialog main;
+        QVERIFY(main.Create(kTestDialog));
+        app.m_pMainWnd = &main;
+        HWND owner = nullptr;
+        ScriptedAnswers::PushModalHandler([&](CDialog& d) {
+            owner = GetParent(d.m_hWnd);
+            d.EndDialog(IDOK);
+        });
+        RecordingDialog about;
+        about.DoModal();
+        QCOMPARE(owner, main.m_hWnd);
+    }
+
+    void aComboBoxFieldHoldsWhatWasTyped()
+    {
+        RecordingDialog dialog;
+        QVERIFY(dialog.Create(kTestDialog));
+        dialog.ShowWindow(SW_SHOW);
+        QApplication::setActiveWindow(dialog.Widget());
+        QVERIFY(QTest::qWaitForWindowActive(dialog.Widget()));
+        auto* combo = qobject_cast<QComboBox*>(dialog.GetDlgItem(kCombo)->Widget());
+        combo->setEditText(QString());
+        combo->setFocus();
+        QTest::keyClicks(combo->lineEdit(), "a");
+        QCOMPARE(combo->currentText(), QString("a"));
     }
 
     void escapeInAPageReachesTheTopLevelDialog()

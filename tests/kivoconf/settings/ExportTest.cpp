@@ -11,6 +11,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 using kivotest::fake;
 using kivotest::TransferKind;
@@ -136,6 +137,7 @@ private slots:
         QTest::newRow("dialog cancelled") << "cancel" << true << "" << 0;
         QTest::newRow("folder does not exist") << "no folder" << false << "Destination file cannot be opened!" << 0;
         QTest::newRow("destination is a folder") << "folder" << false << "Destination file cannot be opened!" << 0;
+        QTest::newRow("destination is a pipe") << "pipe" << false << "Destination file cannot be opened!" << 0;
         QTest::newRow("load fails, earlier file kept") << "load" << true << "" << 1;
         QTest::newRow("load fails, no file made") << "load" << false << "" << 1;
         QTest::newRow("write fails, earlier file kept") << "write" << true << "Destination file cannot be written!"
@@ -157,6 +159,8 @@ private slots:
             path = folder.filePath("missing/out.csv");
         if (failure == "folder")
             QVERIFY(QDir(folder.path()).mkdir("out.csv"));
+        if (failure == "pipe")
+            QCOMPARE(mkfifo(path.toLocal8Bit().constData(), 0600), 0);
         SetParameters({0, 1, 2, 3, 4, 5});
         auto page = MakePage();
         fake().scriptTransfer(TransferKind::Load, {50}, failure == "load" ? 101 : 100);
@@ -179,6 +183,8 @@ private slots:
         QCOMPARE(files, existing || failure == "folder" ? QStringList{"out.csv"} : QStringList{});
         if (existing)
             QCOMPARE(contents(path), earlier);
+        if (failure == "pipe") // still a pipe, not turned into a file
+            QVERIFY(QFileInfo(path).exists() && !QFileInfo(path).isFile());
     }
 };
 

@@ -284,8 +284,8 @@ private slots:
         QTest::addColumn<int>("room");
         QTest::addColumn<QByteArray>("kept");
         const QByteArray firstRow = "0,08:06:51:51," + kReadings + "00,00,00,00,\n";
-        QTest::newRow("no room for the header") << true << 0 << QByteArray();
-        QTest::newRow("room for part of the header") << true << 10 << QByteArray();
+        QTest::newRow("no room for the header") << true << 0 << QByteArray("(no file)");
+        QTest::newRow("room for part of the header") << true << 10 << QByteArray("(no file)");
         QTest::newRow("no room for a row") << false << 0 << kHeader + firstRow;
         QTest::newRow("room for part of a row") << false << 10 << kHeader + firstRow;
     }
