@@ -4,9 +4,15 @@
 
 #include <QImageReader>
 
+#include <sys/stat.h>
+
 HANDLE LoadImage(HINSTANCE, const char* name, UINT type, int, int, UINT flags)
 {
-    if (type != IMAGE_BITMAP || !(flags & LR_LOADFROMFILE) || !name)
+    if (type != IMAGE_BITMAP || !(flags & LR_LOADFROMFILE) || !name || !*name)
+        return nullptr;
+    // A pipe or a device named as a picture must not stall the program.
+    struct stat file {};
+    if (::stat(name, &file) != 0 || !S_ISREG(file.st_mode))
         return nullptr;
     // Only BMP files count as bitmaps, whatever the name says.
     QImageReader reader(QString::fromLocal8Bit(name), "bmp");

@@ -8,6 +8,8 @@
 #include "WindowRecord.h"
 
 #include <QEventLoop>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -66,12 +68,20 @@ INT_PTR CDialog::DoModal()
     if (!CreateFromTemplate(owner))
         return -1;
     QPointer<QWidget> widget = Widget();
-    widget->setWindowModality(Qt::ApplicationModal);
+    // Modal to its owner, as a dialog disables only the window it belongs
+    // to: other windows of the program (a tray icon, say) keep working.
+    widget->setWindowModality(Qt::WindowModal);
 
-    // The window shows when the loop first runs, as a modal dialog does.
-    QTimer::singleShot(0, widget, [this, widget] {
-        if (widget && !m_ended)
-            ShowWindow(SW_SHOWNORMAL);
+    // The window shows when the loop first runs, as a modal dialog does; an
+    // owner that is not on screen gives it no place, so it takes the middle.
+    QTimer::singleShot(0, widget, [this, widget, owner] {
+        if (!widget || m_ended)
+            return;
+        if (!owner || !owner->IsWindowVisible()) {
+            if (const QScreen* screen = QGuiApplication::primaryScreen())
+                widget->move(screen->availableGeometry().center() - widget->rect().center());
+        }
+        ShowWindow(SW_SHOWNORMAL);
     });
     if (ScriptedAnswers::Enabled()) {
         auto handler = ScriptedAnswers::TakeModalHandler();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -29,6 +30,10 @@ COVSkin::~COVSkin()
 bool COVSkin::Open(int index)
 {
     const std::string name = "skin" + std::to_string(index) + ".ovs";
+    // Only a plain file is a skin; a pipe would stall the program here.
+    struct stat file {};
+    if (::stat(name.c_str(), &file) != 0 || !S_ISREG(file.st_mode))
+        return false;
     m_pFile = std::fopen(name.c_str(), "r");
     return m_pFile != nullptr;
 }

@@ -111,10 +111,13 @@ void CPopupDialog::ApplyLook(const SkinLook& look)
     m_nHeight = kFallbackHeight;
     BITMAP info;
     if (m_hBitmapDocked && ::GetObject(m_hBitmapDocked, sizeof(info), &info)) {
+        // A picture larger than the screen would leave nothing else to click,
+        // the tray icon included; the window stops at the work area's size.
+        const CRect workArea = WorkArea();
         if (info.bmWidth > 0)
-            m_nWidth = info.bmWidth;
+            m_nWidth = std::min<int>(info.bmWidth, std::max(workArea.Width(), kFallbackWidth));
         if (info.bmHeight > 0)
-            m_nHeight = info.bmHeight;
+            m_nHeight = std::min<int>(info.bmHeight, std::max(workArea.Height(), kFallbackHeight));
     }
     m_hBitmapFloating = LoadBitmapFile(look.floatingBitmap);
     m_bRightAlign = look.rightAlign;
@@ -146,11 +149,7 @@ BOOL CPopupDialog::OnInitDialog()
 
 void CPopupDialog::PlaceDocked()
 {
-    CRect workArea;
-    const CRect desktop = DesktopRect();
-    if (!::SystemParametersInfo(SPI_GETWORKAREA, 0, &workArea, 0))
-        workArea = desktop;
-    const CPoint corner = DockedTopLeft(workArea, desktop, Size());
+    const CPoint corner = DockedTopLeft(WorkArea(), DesktopRect(), Size());
     m_nPosX = corner.x;
     m_nPosY = corner.y;
     m_bDocked = true;

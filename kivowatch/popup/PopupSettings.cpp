@@ -10,8 +10,6 @@ namespace {
 
 constexpr const char* kSection = "Kivo Tray";
 constexpr int kDefaultTransparency = 50;
-constexpr int kMinTransparency = 10;
-constexpr int kMaxTransparency = 100;
 
 } // namespace
 

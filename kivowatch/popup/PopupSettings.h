@@ -10,6 +10,10 @@ constexpr const char* kAlwaysOnTop = "AlwaysOnTop";
 constexpr const char* kX = "X";
 constexpr const char* kY = "Y";
 
+// The resting opacities the appearance dialog offers, in per cent.
+constexpr int kMinTransparency = 10;
+constexpr int kMaxTransparency = 100;
+
 int Read(const char* entry, int defaultValue);
 void Write(const char* entry, int value);
 // The resting opacity percentage: 50 when absent or 0, else kept within the

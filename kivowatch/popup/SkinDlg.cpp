@@ -4,13 +4,6 @@
 #include "PopupSettings.h"
 #include "resource.h"
 
-namespace {
-
-constexpr int kMinTransparency = 10;
-constexpr int kMaxTransparency = 100;
-
-} // namespace
-
 IMPLEMENT_DYNAMIC(CSkinDlg, CDialog)
 
 CSkinDlg::CSkinDlg(CWnd* parent) : CDialog(IDD_SKIN, parent) {}
@@ -31,7 +24,7 @@ BOOL CSkinDlg::OnInitDialog()
         m_cbSkin.AddString(name);
     if (m_cbSkin.SetCurSel(popup_settings::Read(popup_settings::kSkin, 0)) == CB_ERR)
         m_cbSkin.SetCurSel(0);
-    m_slTransparency.SetRange(kMinTransparency, kMaxTransparency, FALSE);
+    m_slTransparency.SetRange(popup_settings::kMinTransparency, popup_settings::kMaxTransparency, FALSE);
     m_slTransparency.SetPos(m_nTransparency);
     m_slTransparency.Invalidate();
     return TRUE;

@@ -146,6 +146,12 @@ xdotool click --repeat 2 --delay 80 1
 props=$(wait_for_window '^Kivo Properties$' 5) || fail "a double click did not open Kivo Properties"
 sleep 0.3
 shot_window "$props" "$SHOTS/kivowatch-properties.png"
+# The icon keeps working while a dialog of the menu is open.
+point_at_icon
+xdotool click 3
+within 5 menu_open || fail "no menu from the icon while Kivo Properties is open"
+xdotool key Escape
+within 5 menu_closed || fail "Escape did not close the menu"
 xdotool windowfocus --sync "$props" key Escape
 within 5 no_window '^Kivo Properties$' || fail "Escape did not close Kivo Properties"
 

@@ -4,8 +4,10 @@
 #include "popup/PopupDialog.h"
 #include "resource.h"
 
+#include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
+#include <QScreen>
 #include <QTest>
 #include <QWidget>
 
@@ -142,6 +144,10 @@ private slots:
             f.writeSkin(2, SkinLines());
             f.writeBitmap("docked.bmp", QSize(200, 100), Qt::darkGreen);
         }) << true << QVariant(2) << QSize(200, 100) << true;
+        QTest::newRow("a picture larger than the screen") << 2 << Prepare([](SkinFolder& f) {
+            f.writeSkin(2, SkinLines());
+            f.writeBitmap("docked.bmp", QSize(4000, 3000), Qt::darkGreen);
+        }) << true << QVariant(2) << QGuiApplication::primaryScreen()->availableGeometry().size() << true;
         QTest::newRow("a skin whose docked bitmap is missing")
             << 2 << Prepare([](SkinFolder& f) { f.writeSkin(2, SkinLines()); }) << true << QVariant(2) << fallback << true;
         QTest::newRow("a skin whose docked bitmap is no BMP") << 2 << Prepare([](SkinFolder& f) {

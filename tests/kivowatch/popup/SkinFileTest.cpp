@@ -1,10 +1,13 @@
 // The skin reader: how a file's lines split into fields, what each of the
 // 24 lines sets, which skins count as unreadable, and the list of skins.
+#include "Bitmap.h"
 #include "SkinFolder.h"
 #include "popup/OVSkin.h"
 #include "popup/SkinLook.h"
 
 #include <QTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -207,6 +210,17 @@ private slots:
         for (const std::string& name : ListSkinNames())
             listed << QString::fromStdString(name);
         QCOMPARE(listed, names);
+    }
+
+    void pipesAreNeitherSkinsNorPictures()
+    {
+        // A pipe would stall the program at start-up if it were opened.
+        SkinFolder folder;
+        folder.write(QStringLiteral("skin0.ovs"), "Name=Zero\n");
+        QCOMPARE(mkfifo("skin1.ovs", 0600), 0);
+        QCOMPARE(mkfifo("picture.bmp", 0600), 0);
+        QCOMPARE(ListSkinNames(), std::vector<std::string>{"Zero"});
+        QVERIFY(!LoadImage(nullptr, "picture.bmp", IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
     }
 };
 
