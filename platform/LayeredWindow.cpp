@@ -87,6 +87,7 @@ void FinishKeyedPaint(HWND hWnd, const QImage& canvas)
         return;
     hWnd->layered.keyShape = shape;
     applyShape(hWnd);
+    flushDisplay();
 }
 
 } // namespace platform

@@ -183,7 +183,11 @@ void CPopupDialog::RememberPosition(bool persist)
     }
     m_nPosX = rect.left;
     m_nPosY = rect.top;
-    m_bDocked = IsDockedAt(rect, PlacementLimit(), Size());
+    const bool docked = IsDockedAt(rect, PlacementLimit(), Size());
+    // The other picture has another outline: show it, and its shape, at once.
+    if (docked != m_bDocked)
+        Invalidate(TRUE);
+    m_bDocked = docked;
 }
 
 void CPopupDialog::ApplyOpacity(int percent)
