@@ -82,7 +82,7 @@ QWidget* makeButton(const DialogControl& c, QWidget* parent, WindowKind& kind, H
     return button;
 }
 
-QWidget* makeStatic(const DialogControl& c, QWidget* parent, SIZE baseUnits)
+QWidget* makeStatic(const DialogControl& c, QWidget* parent)
 {
     const DWORD type = c.style & SS_TYPEMASK;
     if (type == SS_ETCHEDFRAME) {
@@ -115,7 +115,6 @@ QWidget* makeStatic(const DialogControl& c, QWidget* parent, SIZE baseUnits)
     label->setText(qtText(c.text));
     if (c.exStyle & (WS_EX_STATICEDGE | WS_EX_CLIENTEDGE))
         label->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-    (void)baseUnits;
     return label;
 }
 
@@ -150,7 +149,7 @@ QWidget* makeEdit(const DialogControl& c, QWidget* parent, DWORD style)
     return edit;
 }
 
-QWidget* makeComboBox(const DialogControl& c, QWidget* parent, HWND& record)
+QWidget* makeComboBox(const DialogControl& c, QWidget* parent)
 {
     auto* combo = new QComboBox(parent);
     const bool editable = (c.style & 0x3) == CBS_DROPDOWN;
@@ -162,7 +161,6 @@ QWidget* makeComboBox(const DialogControl& c, QWidget* parent, HWND& record)
     }
     if (editable && !(c.style & CBS_AUTOHSCROLL))
         combo->lineEdit()->setValidator(new FieldWidthValidator(combo->lineEdit()));
-    (void)record;
     return combo;
 }
 
@@ -178,14 +176,13 @@ HWND CreateControl(const DialogControl& c, HWND dialog, SIZE baseUnits)
     const DWORD style = effectiveStyle(c);
     WindowKind kind = WindowKind::Static;
     QWidget* widget = nullptr;
-    HWND record = nullptr;
     switch (c.cls) {
     case ControlClass::Button:
         widget = makeButton(c, parent, kind, dialog);
         break;
     case ControlClass::Static:
         kind = WindowKind::Static;
-        widget = makeStatic(c, parent, baseUnits);
+        widget = makeStatic(c, parent);
         break;
     case ControlClass::Edit:
         kind = WindowKind::Edit;
@@ -193,7 +190,7 @@ HWND CreateControl(const DialogControl& c, HWND dialog, SIZE baseUnits)
         break;
     case ControlClass::ComboBox:
         kind = WindowKind::ComboBox;
-        widget = makeComboBox(c, parent, record);
+        widget = makeComboBox(c, parent);
         break;
     case ControlClass::Progress: {
         kind = WindowKind::Progress;
@@ -241,7 +238,7 @@ HWND CreateControl(const DialogControl& c, HWND dialog, SIZE baseUnits)
     widget->setFocusPolicy((style & WS_TABSTOP) ? Qt::StrongFocus : Qt::NoFocus);
     if (style & WS_DISABLED)
         widget->setEnabled(false);
-    record = CreateWindowRecord(widget, kind, style, c.exStyle, c.id, nullptr, nullptr);
+    HWND record = CreateWindowRecord(widget, kind, style, c.exStyle, c.id, nullptr, nullptr);
 
     if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
         const bool manualCheck = (c.style & BS_TYPEMASK) == BS_CHECKBOX;
