@@ -4,7 +4,7 @@
 #pragma once
 
 #include "Afx.h"
-#include "shell/StaticLink.h"
+#include "StaticLink.h"
 
 #include <string>
 

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "Afx.h"
-#include "shell/SubclassWnd.h"
+#include "SubclassWnd.h"
 
 // The shell's restart notice, registered at program start.
 extern const UINT g_uTaskbarCreated;

@@ -1,7 +1,7 @@
 // The notification-area icon against a recording shell, and the link
 // control's fallback order, on a resource table of their own.
 #include "TrayTestResources.h"
-#include "shell/StaticLink.h"
+#include "StaticLink.h"
 #include "shell/TrayIcon.h"
 
 #include "Afx.h"

@@ -1,4 +1,4 @@
-#include "shell/StaticLink.h"
+#include "StaticLink.h"
 
 IMPLEMENT_DYNAMIC(CStaticLink, CStatic)
 

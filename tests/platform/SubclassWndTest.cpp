@@ -1,7 +1,7 @@
 // Window hooks: chains on one window, release in any order, release when
 // the window goes away, and the current-message record under nesting.
-#include "shell/SubclassWnd.h"
-#include "shell/SubclassWndMap.h"
+#include "SubclassWnd.h"
+#include "SubclassWndMap.h"
 
 #include "Afx.h"
 
