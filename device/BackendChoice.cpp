@@ -43,7 +43,17 @@ Backend chooseBackend(const char* device, bool drivenClock) {
     switch (options->backend) {
     case DeviceOptions::Backend::None: return none(true);
     case DeviceOptions::Backend::Socket: return service(options->socketPath, drivenClock);
-    case DeviceOptions::Backend::Sim: return embedded(options->sim);
+    case DeviceOptions::Backend::Sim: {
+        if (options->scenarioPath.empty()) return embedded(options->sim);
+        std::string error;
+        SimOptions sim = options->sim;
+        sim.scenario = Scenario::load(options->scenarioPath, error);
+        if (!sim.scenario) {
+            std::fprintf(stderr, "libkivo: %s; no module\n", error.c_str());
+            return none(false);
+        }
+        return embedded(sim);
+    }
     case DeviceOptions::Backend::Default: {
         const std::optional<std::string> path = defaultServiceSocket();
         if (path && SocketTransport::serviceAnswers(*path)) return service(*path, drivenClock);

@@ -44,10 +44,16 @@ std::optional<DeviceOptions> DeviceOptions::parse(const char* text) {
     if (value.substr(0, 4) != "sim:") return std::nullopt;
     std::string_view rest = value.substr(4);
     while (!rest.empty()) {
+        // The file name takes the rest, commas and all.
+        if (rest.substr(0, 9) == "scenario=" && rest.size() > 9) {
+            options.scenarioPath = std::string(rest.substr(9));
+            return options.sim.steady ? std::nullopt : std::optional(options);
+        }
         const std::size_t comma = rest.find(',');
         if (!parseSimOption(rest.substr(0, comma), options.sim)) return std::nullopt;
         rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
     }
+    if (options.sim.steady && !options.scenarioPath.empty()) return std::nullopt;
     return options;
 }
 

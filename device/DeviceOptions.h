@@ -7,6 +7,9 @@
 //       dumb       the module starts in Dumb mode (MODE 0)
 //       vin=VOLTS  steady input voltage (6 to 36, default 13.8)
 //       load=AMPS  steady load current (0 to 40, default 3.0)
+//       scenario=FILE  plays the scenario file instead of the drive (last
+//                  option, not with steady); vin and load scale a scenario's
+//                  voltages and loads by VOLTS/13.8 and AMPS/3.0
 //   "none"                    no module attached
 //   "socket:PATH"             the simulator service (kivosim) listening on PATH
 #ifndef KIVO_DEVICEOPTIONS_H
@@ -26,6 +29,7 @@ struct DeviceOptions {
     Backend backend = Backend::Default;
     SimOptions sim;
     std::string socketPath;
+    std::string scenarioPath;  // sim: a scenario file, read at open
 
     // Nothing for a text that names no back end or carries a bad option.
     static std::optional<DeviceOptions> parse(const char* text);

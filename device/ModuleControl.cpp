@@ -6,13 +6,6 @@
 #include <cmath>
 
 namespace kivo {
-namespace {
-
-// The parameter exchanges a failing transfer gets through before the refusal.
-constexpr int kRefuseAfterParameters = 9;
-
-}  // namespace
-
 std::vector<uint8_t> ModuleControl::encode() const {
     std::vector<uint8_t> payload{static_cast<uint8_t>(kind)};
     protocol::putInt32(payload, static_cast<int32_t>(std::lround(value * 1000.0)));
@@ -32,7 +25,7 @@ bool ModuleControl::applyTo(SimModule& module) const {
     case Kind::InputVoltage: module.setSourceVoltage(value); return true;
     case Kind::Load: module.setLoad(value); return true;
     case Kind::Plugged: module.setPlugged(value != 0.0); return true;
-    case Kind::FailNextTransfer: module.refuseParameterExchange(kRefuseAfterParameters); return true;
+    case Kind::FailNextTransfer: module.failNextTransfer(); return true;
     case Kind::Status:
     case Kind::Quit:
     case Kind::Clock: return false;

@@ -39,15 +39,19 @@ uint8_t tenths(double value) { return static_cast<uint8_t>(std::clamp(value * 10
 
 }  // namespace
 
-SimModule::SimModule(const SimOptions& options)
-    : drive_(!options.steady), power_(!options.steady), stored_(ParameterTable::defaults()) {
+SimModule::SimModule(const SimOptions& options) : power_(!options.steady), stored_(ParameterTable::defaults()) {
     if (options.dumb) stored_[kMode] = 0;
     staged_ = active_ = stored_;
     if (options.steady) {
-        inputs_ = SimInputs{options.sourceVolts, true, options.loadAmps};
+        inputs_ = SimInputs{options.sourceVolts, true, options.loadAmps, inputs_.ambientCelsius};
         advanceTo(kSettleMs);
         clockOffset_ = now_;
+        return;
     }
+    scenario_.emplace(options.scenario ? *options.scenario : Scenario::drive(), inputs_,
+                      options.sourceVolts / SimOptions::kReferenceVolts, options.loadAmps / SimOptions::kReferenceAmps);
+    scenario_->playTo(0, inputs_, events_);
+    power_.coolTo(inputs_.ambientCelsius);
 }
 
 void SimModule::advanceTo(int64_t ms) {
@@ -58,7 +62,14 @@ void SimModule::advanceTo(int64_t ms) {
 }
 
 void SimModule::tick() {
-    if (drive_) inputs_ = DriveScript::at(now_);
+    if (scenario_) {
+        events_.clear();
+        scenario_->playTo(now_, inputs_, events_);
+        for (ScenarioStep::Kind event : events_) {
+            if (event == ScenarioStep::Kind::FailNextTransfer) failNextTransfer();
+            else plugged_ = event == ScenarioStep::Kind::Plug;
+        }
+    }
     const bool running = phase_ == Phase::Running;
     const PowerReadings& readings = power_.readings();
     if (running) sequencer_.step(kTickMs, readings.vin, readings.vign, active_);
@@ -84,17 +95,17 @@ void SimModule::tick() {
 }
 
 void SimModule::setIgnition(bool on) {
-    drive_ = false;
+    scenario_.reset();
     inputs_.ignition = on;
 }
 
 void SimModule::setSourceVoltage(double volts) {
-    drive_ = false;
+    scenario_.reset();
     inputs_.sourceVolts = volts;
 }
 
 void SimModule::setLoad(double amps) {
-    drive_ = false;
+    scenario_.reset();
     inputs_.loadAmps = amps;
 }
 

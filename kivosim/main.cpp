@@ -70,11 +70,16 @@ int main(int argc, char** argv) {
     app.add_option("--socket", socket, "Socket to listen on (default $XDG_RUNTIME_DIR/kivo/module.sock)");
     app.add_option("--speed", options.speed, "Simulated time runs FACTOR times faster (1 to 100)")
         ->check(CLI::Range(1.0, 100.0));
-    app.add_flag("--steady", options.sim.steady, "No drive, no ripple: ignition on, settled");
+    std::string scenario;
+    CLI::Option* scenarioOption =
+        app.add_option("--scenario", scenario, "Play this scenario file instead of the built-in drive");
+    app.add_flag("--steady", options.sim.steady, "No drive, no ripple: ignition on, settled")->excludes(scenarioOption);
     app.add_flag("--dumb", options.sim.dumb, "The module starts in Dumb mode");
-    app.add_option("--vin", options.sim.sourceVolts, "Steady input voltage (6 to 36, default 13.8)")
+    app.add_option("--vin", options.sim.sourceVolts,
+                   "Steady input voltage (6 to 36, default 13.8); scales the scenario's voltages otherwise")
         ->check(CLI::Range(6.0, 36.0));
-    app.add_option("--load", options.sim.loadAmps, "Steady load current (0 to 40, default 3.0)")
+    app.add_option("--load", options.sim.loadAmps,
+                   "Steady load current (0 to 40, default 3.0); scales the scenario's loads otherwise")
         ->check(CLI::Range(0.0, 40.0));
     app.add_flag("--driven-clock", options.drivenClock, "For tests: the module's time moves only when a client sets it")
         ->group("");
@@ -110,6 +115,14 @@ int main(int argc, char** argv) {
             return 1;
         }
         return kivo::runCtlCommand(*path, *command);
+    }
+    if (!scenario.empty()) {
+        std::string error;
+        options.sim.scenario = kivo::Scenario::load(scenario, error);
+        if (!options.sim.scenario) {
+            std::fprintf(stderr, "kivosim: %s\n", error.c_str());
+            return 1;
+        }
     }
     return serve(socket, options);
 }

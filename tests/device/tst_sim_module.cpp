@@ -23,6 +23,7 @@ constexpr uint EnOut = 1u << 8;
 constexpr uint Thump = 1u << 9;
 constexpr uint NoPowerSwitch = 1u << 11;
 constexpr uint kModePin = 1u << 11;
+constexpr int kDriveCycleMs = 95'000;
 
 // Ignition on at 3 s and off at 20 s, the input dips below its threshold
 // from 45 s to 46 s; the load draws 2 A.
@@ -134,7 +135,7 @@ private slots:
         SimModule module(SimOptions{});
         std::set<int> states;
         int lowestInputMv = 100'000;
-        for (int ms = 0; ms < kivo::DriveScript::kCycleMs; ms += 100) {
+        for (int ms = 0; ms < kDriveCycleMs; ms += 100) {
             module.advanceTo(ms);
             states.insert(module.live().state);
             if (ms > 3000) lowestInputMv = std::min(lowestInputMv, module.live().vinMv);
@@ -145,7 +146,7 @@ private slots:
         QCOMPARE(states, sequence);
         QVERIFY(lowestInputMv < 8000);  // the crank dip
         QCOMPARE(module.live().state, int(Sequencer::kIdle));
-        module.advanceTo(kivo::DriveScript::kCycleMs + 30'000);
+        module.advanceTo(kDriveCycleMs + 30'000);
         QCOMPARE(module.live().state, int(Sequencer::kRunning));
     }
 
