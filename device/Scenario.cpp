@@ -9,6 +9,8 @@
 namespace kivo {
 namespace {
 
+constexpr int64_t kMinLoopMs = 1000;
+
 std::vector<std::string_view> words(std::string_view line) {
     std::vector<std::string_view> result;
     std::size_t at = 0;
@@ -100,7 +102,7 @@ private:
                         : verb == "plug" ? Kind::Plug
                         : verb == "loop" ? Kind::Loop
                                          : Kind::FailNextTransfer;
-            if (step.kind == Kind::Loop && step.atMs == 0) return fail("expected a loop time after 0");
+            if (step.kind == Kind::Loop && step.atMs < kMinLoopMs) return fail("expected a loop time of at least 1 s");
             looped_ = step.kind == Kind::Loop;
         } else {
             return fail("expected ignition, vin, load, ambient, unplug, plug, fail-next-transfer or loop");
