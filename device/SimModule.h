@@ -4,6 +4,7 @@
 #ifndef KIVO_SIMMODULE_H
 #define KIVO_SIMMODULE_H
 
+#include "Computer.h"
 #include "FrameCodec.h"
 #include "LiveBlock.h"
 #include "ParameterTable.h"
@@ -85,6 +86,8 @@ private:
     SimInputs inputs_;
     Sequencer sequencer_;
     PowerStage power_;
+    Computer computer_;
+    bool steady_ = false;
     ParameterValues stored_;
     ParameterValues staged_;
     ParameterValues active_;

@@ -381,6 +381,12 @@ private slots:
         QTest::addColumn<double>("iout");
         QTest::newRow("default drive, parked") << QByteArray("") << true << 1 << QByteArray("IDLE") << 12.6 << 0.0;
         QTest::newRow("sim") << QByteArray("sim") << true << 1 << QByteArray("IDLE") << 12.6 << 0.0;
+        QTest::newRow("drive of a 24 V truck") << QByteArray("sim:vin=27.6") << true << 1 << QByteArray("IDLE") << 25.2
+                                               << 0.0;
+        QTest::newRow("missing scenario") << QByteArray("sim:scenario=" + qgetenv("KIVO_TEST_HOME") + "/none.scenario")
+                                          << false << 255 << QByteArray() << 0.0 << 0.0;
+        QTest::newRow("steady with a scenario") << QByteArray("sim:steady,scenario=" KIVO_SCENARIO_DIR "/drive.scenario")
+                                                << false << 255 << QByteArray() << 0.0 << 0.0;
         QTest::newRow("steady") << QByteArray("sim:steady") << true << 1 << QByteArray("RUNNING") << 13.8 << 3.0;
         QTest::newRow("steady dumb") << QByteArray("sim:steady,dumb") << true << 0 << QByteArray("DUMB_ON") << 13.8 << 3.0;
         QTest::newRow("steady inputs") << QByteArray("sim:steady,vin=24,load=5.5") << true << 1 << QByteArray("RUNNING")
