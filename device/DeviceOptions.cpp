@@ -29,7 +29,9 @@ bool parseSimOption(std::string_view option, SimOptions& sim) {
 std::optional<DeviceOptions> DeviceOptions::parse(const char* text) {
     DeviceOptions options;
     const std::string_view value = text == nullptr ? std::string_view() : std::string_view(text);
-    if (value.empty() || value == "sim") return options;
+    if (value.empty()) return options;
+    options.backend = Backend::Sim;
+    if (value == "sim") return options;
     if (value == "none") {
         options.backend = Backend::None;
         return options;
@@ -42,10 +44,16 @@ std::optional<DeviceOptions> DeviceOptions::parse(const char* text) {
     if (value.substr(0, 4) != "sim:") return std::nullopt;
     std::string_view rest = value.substr(4);
     while (!rest.empty()) {
+        // The file name takes the rest, commas and all.
+        if (rest.substr(0, 9) == "scenario=" && rest.size() > 9) {
+            options.scenarioPath = std::string(rest.substr(9));
+            return options.sim.steady ? std::nullopt : std::optional(options);
+        }
         const std::size_t comma = rest.find(',');
         if (!parseSimOption(rest.substr(0, comma), options.sim)) return std::nullopt;
         rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
     }
+    if (options.sim.steady && !options.scenarioPath.empty()) return std::nullopt;
     return options;
 }
 

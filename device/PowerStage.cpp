@@ -52,7 +52,7 @@ void PowerStage::step(double seconds, const SimInputs& inputs, const PowerComman
     r.vign = inputs.ignition ? kIgnitionLineShare * source : 0.0;
     r.vthump = command.thumpOn ? std::max(0.0, r.vin - kThumpDropVolts) : 0.0;
 
-    const double target = kAmbient + kThermalOhmsPerWatt * losses;
+    const double target = inputs.ambientCelsius + kThermalOhmsPerWatt * losses;
     r.temperature += (target - r.temperature) * std::min(1.0, seconds / kThermalTimeSeconds);
 }
 

@@ -4,7 +4,7 @@
 #ifndef KIVO_POWERSTAGE_H
 #define KIVO_POWERSTAGE_H
 
-#include "DriveScript.h"
+#include "SimInputs.h"
 
 #include <cstdint>
 
@@ -31,13 +31,14 @@ struct PowerReadings {
 
 class PowerStage {
 public:
-    static constexpr double kAmbient = 25.0;
     static constexpr double kRippleVolts = 0.04;
     static constexpr double kMinimumInputVolts = 4.5;  // below it the converter stops
 
     explicit PowerStage(bool ripple);
 
     void step(double seconds, const SimInputs& inputs, const PowerCommand& command);
+    // A module that has stood long enough to take on the surrounding temperature.
+    void coolTo(double celsius) { readings_.temperature = celsius; }
     const PowerReadings& readings() const { return readings_; }
 
 private:

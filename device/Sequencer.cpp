@@ -1,9 +1,12 @@
 #include "Sequencer.h"
 
+#include <algorithm>
+
 namespace kivo {
 namespace {
 
 constexpr int32_t kMsPerSecond = 1000;
+constexpr int32_t kMaxEdgeAgeMs = 1 << 30;  // past every delay, short of overflow
 
 bool secondsTimer(int index) {
     return index == Sequencer::kIgnToOutTimer || index == Sequencer::kThumpTimer ||
@@ -30,6 +33,7 @@ Sequencer::Sequencer() { reset(); }
 void Sequencer::reset() {
     elapsedMs_.fill(0);
     vinGood_ = ignitionGood_ = ignitionRose_ = ignitionFell_ = thumpOn_ = false;
+    edgeAgeMs_ = 0;
     state_ = kInit;
 }
 
@@ -59,7 +63,16 @@ void Sequencer::debounce(int32_t ms, double vin, double vign, const ParameterVal
     if (ignitionGood_ != wasOn) {
         ignitionRose_ = ignitionGood_;
         ignitionFell_ = !ignitionGood_;
+        edgeAgeMs_ = 0;
     }
+}
+
+// Nothing in Dumb mode acts on an ignition edge, so its flag clears after
+// the time the Automotive sequence would wait before acting on it.
+void Sequencer::clearDumbEdges(int32_t ms, const ParameterValues& parameters) {
+    edgeAgeMs_ = std::min(edgeAgeMs_ + ms, kMaxEdgeAgeMs);
+    if (edgeAgeMs_ >= parameters[kIgnOnDelay] * kMsPerSecond) ignitionRose_ = false;
+    if (edgeAgeMs_ >= parameters[kIgnOffDelay] * kMsPerSecond) ignitionFell_ = false;
 }
 
 void Sequencer::enter(State state) {
@@ -92,6 +105,8 @@ void Sequencer::sequence(int32_t ms, const ParameterValues& parameters) {
         kIgnOffToMobTimer, kMobPulseTimer, kHardOffTimer, kTimerCount, kThumpTimer};
     const Timer running = kTimerOfState[state_];
     if (running != kTimerCount) elapsedMs_[running] += ms;
+    // The thump timer has nothing more to time once the thump is due.
+    elapsedMs_[kThumpTimer] = std::min(elapsedMs_[kThumpTimer], parameters[kThumpDelay] * kMsPerSecond);
 
     const bool dumb = parameters[kMode] == 0;
     if (state_ == kHardOffWait && ignitionGood_ && (parameters[kConfig2] & kIgnCancel)) {
@@ -110,13 +125,15 @@ void Sequencer::sequence(int32_t ms, const ParameterValues& parameters) {
         enter(dumb ? kDumbOn : kIdle);
     } else if (dumb) {
         if (state_ != kDumbOn) enter(kDumbOn);
+        clearDumbEdges(ms, parameters);
     } else if (state_ == kDumbOn) {
         enter(ignitionGood_ ? kRunning : kIgnOffWait);
     } else {
         sequenceAutomotive(parameters);
     }
 
-    const bool thumpState = state_ == kRunning || state_ == kDumbOn;
+    // The amplifier goes off at once with the ignition, in either mode.
+    const bool thumpState = state_ == kRunning || (state_ == kDumbOn && ignitionGood_);
     thumpOn_ = thumpState && (parameters[kConfig1] & kThumpEnable) &&
                elapsed(kThumpTimer, parameters[kThumpDelay] * kMsPerSecond);
 }

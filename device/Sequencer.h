@@ -1,7 +1,8 @@
 // The simulated module's state machine: debounces the input voltage and the
 // ignition line, and sequences the output, the computer's power switch (MOB
 // pulses) and the thump output by the parameters and the operating mode.
-// Timers count up while their state runs and keep their last count after.
+// Timers count up while their state runs and keep their last count after;
+// the thump timer stops at THUMP_DELAY.
 #ifndef KIVO_SEQUENCER_H
 #define KIVO_SEQUENCER_H
 
@@ -44,6 +45,9 @@ public:
         kTimerCount
     };
     static constexpr int32_t kInitTimeMs = 1000;
+    static constexpr const char* kStateNames[kStateCount] = {
+        "INIT", "IDLE", "IGN_WAIT", "OUT_ON", "MOB_ON", "RUNNING", "IGN_OFF_WAIT", "MOB_OFF", "HARD_OFF_WAIT",
+        "LOW_VIN", "DUMB_ON"};
 
     Sequencer();
 
@@ -66,6 +70,7 @@ private:
     void debounce(int32_t ms, double vin, double vign, const ParameterValues& parameters);
     void sequence(int32_t ms, const ParameterValues& parameters);
     void sequenceAutomotive(const ParameterValues& parameters);
+    void clearDumbEdges(int32_t ms, const ParameterValues& parameters);
     bool elapsed(Timer timer, int32_t limitMs) const { return elapsedMs_[timer] >= limitMs; }
     void enter(State state);
 
@@ -76,6 +81,7 @@ private:
     bool ignitionRose_ = false;
     bool ignitionFell_ = false;
     bool thumpOn_ = false;
+    int32_t edgeAgeMs_ = 0;  // since the last debounced ignition edge
 };
 
 }  // namespace kivo

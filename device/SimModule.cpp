@@ -40,14 +40,19 @@ uint8_t tenths(double value) { return static_cast<uint8_t>(std::clamp(value * 10
 }  // namespace
 
 SimModule::SimModule(const SimOptions& options)
-    : drive_(!options.steady), power_(!options.steady), stored_(ParameterTable::defaults()) {
+    : power_(!options.steady), steady_(options.steady), stored_(ParameterTable::defaults()) {
     if (options.dumb) stored_[kMode] = 0;
     staged_ = active_ = stored_;
     if (options.steady) {
-        inputs_ = SimInputs{options.sourceVolts, true, options.loadAmps};
+        inputs_ = SimInputs{options.sourceVolts, true, options.loadAmps, inputs_.ambientCelsius};
         advanceTo(kSettleMs);
         clockOffset_ = now_;
+        return;
     }
+    scenario_.emplace(options.scenario ? *options.scenario : Scenario::drive(), inputs_,
+                      options.sourceVolts / SimOptions::kReferenceVolts, options.loadAmps / SimOptions::kReferenceAmps);
+    scenario_->playTo(0, inputs_, events_);
+    power_.coolTo(inputs_.ambientCelsius);
 }
 
 void SimModule::advanceTo(int64_t ms) {
@@ -58,7 +63,14 @@ void SimModule::advanceTo(int64_t ms) {
 }
 
 void SimModule::tick() {
-    if (drive_) inputs_ = DriveScript::at(now_);
+    if (scenario_) {
+        events_.clear();
+        scenario_->playTo(now_, inputs_, events_);
+        for (ScenarioStep::Kind event : events_) {
+            if (event == ScenarioStep::Kind::FailNextTransfer) failNextTransfer();
+            else plugged_ = event == ScenarioStep::Kind::Plug;
+        }
+    }
     const bool running = phase_ == Phase::Running;
     const PowerReadings& readings = power_.readings();
     if (running) sequencer_.step(kTickMs, readings.vin, readings.vign, active_);
@@ -73,7 +85,11 @@ void SimModule::tick() {
     command.thumpOn = running && sequencer_.thumpOn();
     command.setVolts = active_[kVoutSet] / 1000.0;
     command.limitAmps = active_[kIoutLimit] / 1000.0 / (derate ? 2.0 : 1.0);
-    power_.step(kTickMs / 1000.0, inputs_, command);
+    const bool startsOnPower = active_[kMode] == 0 || !(active_[kConfig1] & kStartPulse);
+    computer_.step(kTickMs, readings.vout > 0.0, sequencer_.switchPressed(), startsOnPower);
+    SimInputs offered = inputs_;
+    offered.loadAmps = computer_.draw(inputs_.loadAmps);
+    power_.step(kTickMs / 1000.0, offered, command);
 
     if (!running && now_ >= phaseEnd_) {
         resetCause_ = phase_ == Phase::Bootloader ? kBootloaderExit : kRestart;
@@ -84,17 +100,17 @@ void SimModule::tick() {
 }
 
 void SimModule::setIgnition(bool on) {
-    drive_ = false;
+    scenario_.reset();
     inputs_.ignition = on;
 }
 
 void SimModule::setSourceVoltage(double volts) {
-    drive_ = false;
+    scenario_.reset();
     inputs_.sourceVolts = volts;
 }
 
 void SimModule::setLoad(double amps) {
-    drive_ = false;
+    scenario_.reset();
     inputs_.loadAmps = amps;
 }
 
@@ -209,14 +225,14 @@ LiveBlock SimModule::live() const {
 // (0.1 V), 6 IOut (0.1 A), 7 temperature (degrees), 8/9 active CONFIG1/2,
 // 10/11 last one-byte command and its value, 12 re-applies, 13 faults (b0
 // current limit, b1 over-temperature), 14 reset cause, 15 uptime (s, low
-// byte), 16 raw commands received, 17 length of the last one, 18-30 its
-// first 13 bytes.
+// byte; 0 on a steady module, which must look the same at any time), 16 raw
+// commands received, 17 length of the last one, 18-30 its first 13 bytes.
 void SimModule::fillDebug(LiveBlock& block) const {
     const PowerReadings& r = power_.readings();
     auto& d = block.debug;
     d[0] = static_cast<uint8_t>(block.state);
     d[1] = block.mode;
-    d[2] = r.vin > 0.0 ? static_cast<uint8_t>(std::clamp(r.vout / r.vin * 127.0, 0.0, 255.0)) : 0;
+    d[2] = r.vin > 0.0 ? static_cast<uint8_t>(std::clamp(r.vout / r.vin * 128.0, 0.0, 255.0)) : 0;
     d[3] = tenths(r.vin);
     d[4] = tenths(r.vign);
     d[5] = tenths(r.vout);
@@ -229,7 +245,7 @@ void SimModule::fillDebug(LiveBlock& block) const {
     d[12] = appliedCount_;
     d[13] = static_cast<uint8_t>((r.currentLimited ? 1 : 0) | (overTemperature_ ? 2 : 0));
     d[14] = resetCause_;
-    d[15] = static_cast<uint8_t>((now_ / 1000) & 0xff);
+    d[15] = steady_ ? 0 : static_cast<uint8_t>((now_ / 1000) & 0xff);
     d[16] = rawCount_;
     d[17] = static_cast<uint8_t>(std::min<std::size_t>(lastRaw_.size(), 255));
     const std::size_t echoed = std::min<std::size_t>(lastRaw_.size(), LiveBlock::kDebugBytes - 18);

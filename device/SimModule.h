@@ -4,11 +4,13 @@
 #ifndef KIVO_SIMMODULE_H
 #define KIVO_SIMMODULE_H
 
-#include "DriveScript.h"
+#include "Computer.h"
 #include "FrameCodec.h"
 #include "LiveBlock.h"
 #include "ParameterTable.h"
 #include "PowerStage.h"
+#include "Scenario.h"
+#include "ScenarioPlayer.h"
 #include "Sequencer.h"
 
 #include <cstdint>
@@ -18,10 +20,16 @@
 namespace kivo {
 
 struct SimOptions {
-    bool steady = false;   // no drive, no ripple, settled at start
+    static constexpr double kReferenceVolts = 13.8;
+    static constexpr double kReferenceAmps = 3.0;
+
+    bool steady = false;   // no scenario, no ripple, settled at start
     bool dumb = false;     // starts with MODE 0
-    double sourceVolts = 13.8;  // steady input
-    double loadAmps = 3.0;      // steady load
+    // Steady: the input and the load. With a scenario: its voltages and loads
+    // are scaled by these over the reference values.
+    double sourceVolts = kReferenceVolts;
+    double loadAmps = kReferenceAmps;
+    std::optional<Scenario> scenario;  // nothing: the built-in drive
 };
 
 class SimModule {
@@ -34,6 +42,7 @@ public:
     static constexpr int64_t kSettleMs = 600'000;
     static constexpr uint8_t kApplyStoredCommand = 3;
     static constexpr uint8_t kApplyStoredKey = 0xAA;
+    static constexpr int kGoodExchangesBeforeFailure = 9;
 
     explicit SimModule(const SimOptions& options);
 
@@ -44,15 +53,18 @@ public:
     // rebooting, in its bootloader).
     std::optional<Frame> handle(const Frame& request);
 
-    // Scripted inputs: any of them stops the built-in drive.
+    // Scripted inputs: any of them stops the scenario.
     void setIgnition(bool on);
     void setSourceVoltage(double volts);
     void setLoad(double amps);
     void setPlugged(bool plugged) { plugged_ = plugged; }
-    // The parameter exchange after `good` more good ones is refused, once.
-    void refuseParameterExchange(int good) { refuseCountdown_ = good + 1; }
+    // One parameter read or write halfway through the next transfer is refused.
+    void failNextTransfer() { refuseCountdown_ = kGoodExchangesBeforeFailure + 1; }
 
     LiveBlock live() const;
+    const SimInputs& inputs() const { return inputs_; }
+    bool plugged() const { return plugged_; }
+    int64_t now() const { return now_ - clockOffset_; }
 
 private:
     enum class Phase { Running, Rebooting, Bootloader };
@@ -69,10 +81,13 @@ private:
     std::vector<uint8_t> restart(const std::vector<uint8_t>& payload);
     void fillDebug(LiveBlock& block) const;
 
-    bool drive_ = true;
+    std::optional<ScenarioPlayer> scenario_;
+    std::vector<ScenarioStep::Kind> events_;
     SimInputs inputs_;
     Sequencer sequencer_;
     PowerStage power_;
+    Computer computer_;
+    bool steady_ = false;
     ParameterValues stored_;
     ParameterValues staged_;
     ParameterValues active_;

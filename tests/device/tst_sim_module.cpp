@@ -23,6 +23,7 @@ constexpr uint EnOut = 1u << 8;
 constexpr uint Thump = 1u << 9;
 constexpr uint NoPowerSwitch = 1u << 11;
 constexpr uint kModePin = 1u << 11;
+constexpr int kDriveCycleMs = 95'000;
 
 // Ignition on at 3 s and off at 20 s, the input dips below its threshold
 // from 45 s to 46 s; the load draws 2 A.
@@ -101,10 +102,16 @@ private slots:
         QTest::newRow("dumb init") << true << 500 << int(Sequencer::kInit) << 0u << EnOut << 1 << 490 << 500;
         QTest::newRow("dumb on") << true << 2000 << int(Sequencer::kDumbOn) << (EnOut | VinGood) << (Thump | MobAlive)
                                  << 3 << 0 << 1;
-        QTest::newRow("dumb thump") << true << 4500 << int(Sequencer::kDumbOn) << (EnOut | Thump | IgnGood | NoPowerSwitch)
-                                    << MobAlive << 3 << 3 << 3;
-        QTest::newRow("dumb ignition off") << true << 21000 << int(Sequencer::kDumbOn) << (EnOut | Thump | IgnFalled)
-                                           << IgnGood << 3 << 19 << 20;
+        QTest::newRow("dumb thump") << true << 4500 << int(Sequencer::kDumbOn)
+                                    << (EnOut | Thump | IgnGood | IgnRised | NoPowerSwitch) << MobAlive << 3 << 3 << 3;
+        // Edge flags clear after IGN_ON_DELAY and IGN_OFF_DELAY; the thump
+        // goes off with the ignition and its timer stopped at THUMP_DELAY.
+        QTest::newRow("dumb rise cleared") << true << 6000 << int(Sequencer::kDumbOn) << (EnOut | Thump | IgnGood)
+                                           << IgnRised << 3 << 3 << 3;
+        QTest::newRow("dumb ignition off") << true << 21000 << int(Sequencer::kDumbOn) << (EnOut | IgnFalled)
+                                           << (IgnGood | Thump) << 3 << 3 << 3;
+        QTest::newRow("dumb fall cleared") << true << 26000 << int(Sequencer::kDumbOn) << EnOut << (IgnFalled | Thump)
+                                           << 3 << 3 << 3;
         QTest::newRow("dumb low input") << true << 45900 << int(Sequencer::kLowVin) << 0u << (EnOut | Thump) << 3 << 0
                                         << 60;
         QTest::newRow("dumb input back") << true << 47000 << int(Sequencer::kDumbOn) << (EnOut | VinGood) << Thump << 3
@@ -130,22 +137,65 @@ private slots:
         QCOMPARE(live.vthumpMv > 0, bool(live.outputFlags & Thump));
     }
 
+    // The computer draws its load only from the start pulse to the end of
+    // its shut-down; in standby a little, without power nothing.
+    void computerDraw_data() {
+        QTest::addColumn<int>("at");
+        QTest::addColumn<double>("amps");
+        QTest::newRow("parked, output off") << 2000 << 0.0;
+        QTest::newRow("output on, before the start pulse") << 5700 << 0.25;
+        QTest::newRow("start pulse held") << 6400 << 0.25;
+        QTest::newRow("running") << 8000 << 2.0;
+        QTest::newRow("shutting down after the stop pulse") << 30000 << 2.0;
+        QTest::newRow("shut down, standby") << 36000 << 0.25;
+        QTest::newRow("hard off") << 41000 << 0.0;
+    }
+    void computerDraw() {
+        QFETCH(int, at);
+        QFETCH(double, amps);
+        const LiveBlock live = scriptedDriveAt(false, at);
+        QVERIFY2(qAbs(live.ioutMa / 1000.0 - amps) < 0.001, QByteArray::number(live.ioutMa));
+    }
+
+    // Two screenshots of a steady module match: nothing it reports moves.
+    void steadyStaysStill() {
+        SimOptions options;
+        options.steady = true;
+        SimModule module(options);
+        module.advanceTo(1000);
+        const std::vector<uint8_t> before = module.live().encode();
+        module.advanceTo(120'000);
+        QCOMPARE(module.live().encode(), before);
+    }
+
+    void debugRatioByte() {
+        SimOptions options;
+        options.steady = true;
+        const LiveBlock live = SimModule(options).live();
+        QCOMPARE(int(live.debug[2]), int(double(live.voutMv) / live.vinMv * 128.0));
+    }
+
     void defaultDriveRepeats() {
         SimModule module(SimOptions{});
         std::set<int> states;
         int lowestInputMv = 100'000;
-        for (int ms = 0; ms < kivo::DriveScript::kCycleMs; ms += 100) {
+        double steepestDegrees = 0.0;
+        int lastMilliC = module.live().temperatureMilliC;
+        for (int ms = 0; ms < kDriveCycleMs; ms += 100) {
             module.advanceTo(ms);
             states.insert(module.live().state);
             if (ms > 3000) lowestInputMv = std::min(lowestInputMv, module.live().vinMv);
+            steepestDegrees = std::max(steepestDegrees, qAbs(module.live().temperatureMilliC - lastMilliC) / 1000.0);
+            lastMilliC = module.live().temperatureMilliC;
         }
         const std::set<int> sequence{Sequencer::kInit,    Sequencer::kIdle,       Sequencer::kIgnWait,
                                      Sequencer::kOutOn,   Sequencer::kMobOn,      Sequencer::kRunning,
                                      Sequencer::kIgnOffWait, Sequencer::kMobOff, Sequencer::kHardOffWait};
         QCOMPARE(states, sequence);
         QVERIFY(lowestInputMv < 8000);  // the crank dip
+        QVERIFY2(steepestDegrees < 0.2, QByteArray::number(steepestDegrees));  // the temperature follows smoothly
         QCOMPARE(module.live().state, int(Sequencer::kIdle));
-        module.advanceTo(kivo::DriveScript::kCycleMs + 30'000);
+        module.advanceTo(kDriveCycleMs + 30'000);
         QCOMPARE(module.live().state, int(Sequencer::kRunning));
     }
 

@@ -1,0 +1,174 @@
+// Scenario files: what the parser refuses (whole, with FILE:LINE and what
+// was expected), how a scenario plays (ramps, events, loop, scaling), and
+// that every shipped scenario does to the module what its name promises.
+#include "Protocol.h"
+#include "Scenario.h"
+#include "ScenarioPlayer.h"
+#include "SimModule.h"
+
+#include <QtTest>
+
+using kivo::Scenario;
+using kivo::ScenarioPlayer;
+using kivo::ScenarioStep;
+using kivo::SimInputs;
+using kivo::SimModule;
+using kivo::SimOptions;
+
+namespace {
+
+std::optional<Scenario> shipped(const QString& name) {
+    std::string error;
+    std::optional<Scenario> scenario =
+        Scenario::load(QStringLiteral(KIVO_SCENARIO_DIR "/%1.scenario").arg(name).toStdString(), error);
+    if (!scenario) qWarning("%s", error.c_str());
+    return scenario;
+}
+
+struct Played {
+    QSet<int> states;
+    bool overTemperature = false;
+    bool unplugged = false;
+    bool refusedExchange = false;
+    kivo::LiveBlock last;
+};
+
+// Plays a module for the given seconds, reading it every 100 ms as a link would.
+Played play(SimModule& module, int seconds) {
+    Played seen;
+    for (int ms = 0; ms <= seconds * 1000; ms += 100) {
+        module.advanceTo(ms);
+        seen.last = module.live();
+        seen.states.insert(seen.last.state);
+        seen.overTemperature = seen.overTemperature || (seen.last.debug[13] & 2);
+        const std::optional<kivo::Frame> reply = module.handle(kivo::Frame{kivo::protocol::kReadParameter, {1}});
+        seen.unplugged = seen.unplugged || !reply;
+        seen.refusedExchange = seen.refusedExchange || (reply && reply->payload[0] == kivo::protocol::kRefused);
+    }
+    return seen;
+}
+
+}  // namespace
+
+class ScenarioTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void refused_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QByteArray>("error");
+        QTest::newRow("empty") << QByteArray("") << QByteArray("t:1: expected at least one step");
+        QTest::newRow("comments only") << QByteArray("# nothing\n\n") << QByteArray("t:2: expected at least one step");
+        QTest::newRow("no at") << QByteArray("vin 12\n") << QByteArray("t:1: expected 'at TIME COMMAND'");
+        QTest::newRow("no command") << QByteArray("at 3\n") << QByteArray("t:1: expected 'at TIME COMMAND'");
+        QTest::newRow("bad time") << QByteArray("at soon vin 12") << QByteArray("t:1: expected a time in seconds after 'at'");
+        QTest::newRow("negative time") << QByteArray("at -1 vin 12") << QByteArray("t:1: expected a time in seconds after 'at'");
+        QTest::newRow("time back") << QByteArray("at 2 vin 12\n# fine\nat 1 vin 13\n")
+                                   << QByteArray("t:3: expected a time not before the step above");
+        QTest::newRow("ignition word") << QByteArray("at 1 ignition maybe")
+                                       << QByteArray("t:1: expected on or off after ignition");
+        QTest::newRow("vin too high") << QByteArray("at 1 vin 41") << QByteArray("t:1: expected volts from 0 to 40 after vin");
+        QTest::newRow("vin hex") << QByteArray("at 1 vin 0x10") << QByteArray("t:1: expected volts from 0 to 40 after vin");
+        QTest::newRow("load missing") << QByteArray("at 1 load") << QByteArray("t:1: expected amperes from 0 to 40 after load");
+        QTest::newRow("ambient too cold") << QByteArray("at 1 ambient -41")
+                                          << QByteArray("t:1: expected degrees Celsius from -40 to 85 after ambient");
+        QTest::newRow("ramp without time") << QByteArray("at 1 vin 12 over")
+                                           << QByteArray("t:1: expected nothing or 'over SECONDS' after the value");
+        QTest::newRow("ramp word") << QByteArray("at 1 vin 12 during 3")
+                                   << QByteArray("t:1: expected nothing or 'over SECONDS' after the value");
+        QTest::newRow("event argument") << QByteArray("at 1 unplug now") << QByteArray("t:1: expected nothing after unplug");
+        QTest::newRow("unknown command") << QByteArray("at 1 jump")
+                                         << QByteArray("t:1: expected ignition, vin, load, ambient, unplug, plug, "
+                                                       "fail-next-transfer or loop");
+        QTest::newRow("after loop") << QByteArray("at 5 loop\n\nat 6 plug\n") << QByteArray("t:3: expected nothing after loop");
+        QTest::newRow("loop too soon") << QByteArray("at 0.5 loop") << QByteArray("t:1: expected a loop time of at least 1 s");
+        QTest::newRow("control byte") << QByteArray("at 1 vin 12\x01") << QByteArray("t:1: expected printable text");
+        QTest::newRow("long line") << QByteArray("at 1 vin 12 #" + QByteArray(200, '-'))
+                                   << QByteArray("t:1: expected a line of at most 200 characters");
+    }
+    void refused() {
+        QFETCH(QByteArray, text);
+        QFETCH(QByteArray, error);
+        std::string said;
+        QVERIFY(!Scenario::parse(text.toStdString(), "t", said));
+        QCOMPARE(QByteArray::fromStdString(said), error);
+    }
+
+    void readsEveryForm() {
+        std::string error;
+        const std::optional<Scenario> scenario = Scenario::parse(
+            "# header\r\nat 0 ignition on\r\n\tat 1.5s   vin 13.5 over 2  # ramp\nat 1.5 ambient -10\nat 3 loop\n", "t",
+            error);
+        QVERIFY2(scenario, error.c_str());
+        QCOMPARE(scenario->steps().size(), std::size_t(4));
+        const ScenarioStep& ramp = scenario->steps()[1];
+        QCOMPARE(ramp.atMs, 1500);
+        QCOMPARE(ramp.kind, ScenarioStep::Kind::SourceVolts);
+        QCOMPARE(ramp.value, 13.5);
+        QCOMPARE(ramp.rampMs, 2000);
+        QCOMPARE(scenario->steps()[2].value, -10.0);
+    }
+
+    void plays() {
+        std::string error;
+        const std::optional<Scenario> scenario =
+            Scenario::parse("at 0 vin 10\nat 1 vin 14 over 4\nat 2 unplug\nat 3 plug\nat 10 loop\n", "t", error);
+        QVERIFY(scenario);
+        SimInputs inputs;
+        ScenarioPlayer player(*scenario, inputs, 2.0, 1.0);  // a 24 V vehicle
+        std::vector<ScenarioStep::Kind> events;
+        const auto at = [&](int ms) {
+            events.clear();
+            player.playTo(ms, inputs, events);
+            return inputs.sourceVolts;
+        };
+        QCOMPARE(at(500), 20.0);
+        QCOMPARE(at(3000), 24.0);  // halfway up the ramp
+        QCOMPARE(events, (std::vector{ScenarioStep::Kind::Unplug, ScenarioStep::Kind::Plug}));
+        QCOMPARE(at(9000), 28.0);
+        QVERIFY(events.empty());
+        QCOMPARE(at(10'500), 20.0);  // played again from the start
+        QCOMPARE(at(12'500), 20.0 + 8.0 * 1.5 / 4.0);
+        QCOMPARE(events, (std::vector{ScenarioStep::Kind::Unplug}));
+    }
+
+    void shippedScenarios() {
+        SimOptions options;
+        options.scenario = shipped("cold-crank");
+        QVERIFY(options.scenario);
+        SimModule cold(options);
+        Played seen = play(cold, 30);
+        QVERIFY(seen.states.contains(kivo::Sequencer::kLowVin));
+        QCOMPARE(seen.last.state, int(kivo::Sequencer::kRunning));
+        QVERIFY(seen.last.temperatureMilliC < 0);
+
+        options.scenario = shipped("flat-battery");
+        QVERIFY(options.scenario);
+        SimModule flat(options);
+        seen = play(flat, 200);
+        QVERIFY(seen.states.contains(kivo::Sequencer::kRunning));
+        QCOMPARE(seen.last.state, int(kivo::Sequencer::kLowVin));
+        QCOMPARE(seen.last.voutMv, 0);
+
+        options.scenario = shipped("over-temperature");
+        QVERIFY(options.scenario);
+        SimModule hot(options);
+        seen = play(hot, 500);
+        QVERIFY(seen.overTemperature);
+        QVERIFY(seen.last.temperatureMilliC > 80'000);
+
+        options.scenario = shipped("flaky-link");
+        QVERIFY(options.scenario);
+        SimModule flaky(options);
+        seen = play(flaky, 20);
+        QVERIFY(seen.unplugged);
+        QVERIFY(seen.refusedExchange);
+        QVERIFY(flaky.plugged());
+        QCOMPARE(seen.last.state, int(kivo::Sequencer::kRunning));
+
+        QVERIFY(shipped("drive"));
+    }
+};
+
+QTEST_GUILESS_MAIN(ScenarioTest)
+#include "tst_scenario.moc"

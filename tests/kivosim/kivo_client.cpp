@@ -1,0 +1,60 @@
+// A second program on libkivo for the service tests, as kivoconf or kivowatch
+// would be beside them:
+//   kivo_client save NAME VALUE   puts VALUE in the PC copy and saves it to the module
+//   kivo_client watch PERIOD_MS   prints the connection state on every change
+// KIVO_DEVICE chooses the back end as for every program.
+#include "kivolib.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+bool waitConnected() {
+    for (int i = 0; i < 500 && isKIVOConnected() != KIVO_CONNECTED; ++i) sleepMs(10);
+    return isKIVOConnected() == KIVO_CONNECTED;
+}
+
+int save(const char* name, const char* value) {
+    kivoOpenDeviceHandler(50);
+    if (!waitConnected()) return 1;
+    char found[KIVO_NAME_SIZE];
+    int index = 0;
+    while (index < getKIVOMaxVariableCnt() &&
+           !(getKIVOVariableData(index, found, nullptr, nullptr, nullptr) && std::strcmp(found, name) == 0)) {
+        ++index;
+    }
+    if (!setKIVOVariableData(index, value) || !startKIVOSaveSettings(false)) return 1;
+    while (isKIVOConnected() == KIVO_SAVING) sleepMs(10);
+    const int result = getKIVOSaveSettingsState();
+    kivoCloseDeviceHandler();
+    return result == KIVO_TRANSFER_OK ? 0 : 1;
+}
+
+[[noreturn]] void watch(int periodMs) {
+    kivoOpenDeviceHandler(periodMs);
+    int shown = -1;
+    for (;;) {
+        const int state = isKIVOConnected();
+        if (state != shown) {
+            std::printf("%d\n", state);
+            std::fflush(stdout);
+            shown = state;
+        }
+        sleepMs(5);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "save") == 0) return save(argv[2], argv[3]);
+    if (argc == 3 && std::strcmp(argv[1], "watch") == 0) watch(std::atoi(argv[2]));
+    std::fprintf(stderr, "usage: kivo_client save NAME VALUE | watch PERIOD_MS\n");
+    return 2;
+}

@@ -1,0 +1,381 @@
+// The simulator service as its users meet it: several programs on one
+// module, ctl commands, a service that dies and comes back, clients that
+// misbehave, the limits, the command line, socket activation. Every service
+// runs on the private runtime folder of this test.
+#include "FrameCodec.h"
+#include "ListeningSocket.h"
+#include "Protocol.h"
+#include "SimService.h"
+#include "kivolib.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QtTest>
+
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kRefreshMs = 400;
+
+QString kivosim() { return QCoreApplication::applicationDirPath() + "/../bin/kivosim"; }
+QString kivoClient() { return QCoreApplication::applicationDirPath() + "/kivo_client"; }
+QString socketPath() { return qEnvironmentVariable("XDG_RUNTIME_DIR") + "/kivo/module.sock"; }
+
+int connectRaw(const QString& path = socketPath()) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    std::memcpy(address.sun_path, name.constData(), std::size_t(name.size()));
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+QByteArray frame(uint8_t type, const QByteArray& payload = {}) {
+    const std::vector<uint8_t> bytes =
+        kivo::FrameCodec::encode(kivo::Frame{type, std::vector<uint8_t>(payload.begin(), payload.end())});
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+}
+
+bool sendRaw(int fd, const QByteArray& bytes) {
+    return send(fd, bytes.constData(), std::size_t(bytes.size()), MSG_NOSIGNAL) == bytes.size();
+}
+
+// What arrives within ms, up to the first frame; "closed" when the peer hangs up.
+enum class Heard { Frame, Closed, Nothing };
+Heard hear(int fd, int ms, kivo::Frame* received = nullptr) {
+    kivo::FrameCodec codec;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) {
+        pollfd entry{fd, POLLIN, 0};
+        if (poll(&entry, 1, int(ms - clock.elapsed())) <= 0) continue;
+        uint8_t buffer[4096];
+        const ssize_t n = recv(fd, buffer, sizeof(buffer), 0);
+        if (n <= 0) return Heard::Closed;
+        codec.feed(buffer, std::size_t(n));
+        if (std::optional<kivo::Frame> f = codec.next()) {
+            if (received != nullptr) *received = *f;
+            return Heard::Frame;
+        }
+    }
+    return Heard::Nothing;
+}
+
+bool helloAnswered(int fd) {
+    kivo::Frame reply;
+    return sendRaw(fd, frame(kivo::protocol::kHello)) && hear(fd, 2000, &reply) == Heard::Frame &&
+           reply.type == (kivo::protocol::kHello | kivo::protocol::kReplyBit);
+}
+
+bool socketAnswers() {
+    const int fd = connectRaw();
+    if (fd < 0) return false;
+    close(fd);
+    return true;
+}
+
+// Waits up to ms for the library to report the given connection state;
+// the time it took, or -1.
+qint64 waitConnection(int state, int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (isKIVOConnected() != state) {
+        if (clock.elapsed() > ms) return -1;
+        QTest::qSleep(5);
+    }
+    return clock.elapsed();
+}
+
+struct CtlRun {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+CtlRun runKivosim(const QStringList& arguments, const QProcessEnvironment& environment =
+                                                     QProcessEnvironment::systemEnvironment()) {
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(kivosim(), arguments);
+    process.waitForFinished(10'000);
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardOutput(),
+            process.readAllStandardError()};
+}
+
+}  // namespace
+
+class SimServiceTest : public QObject {
+    Q_OBJECT
+
+    QList<QProcess*> processes_;
+
+    QProcess* startProcess(const QString& program, const QStringList& arguments) {
+        auto* process = new QProcess(this);
+        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process->start(program, arguments);
+        processes_.append(process);
+        return process;
+    }
+
+    // A service on the default socket, once it answers.
+    QProcess* startService(const QStringList& arguments = {"--steady"}) {
+        QProcess* service = startProcess(kivosim(), arguments);
+        QElapsedTimer clock;
+        clock.start();
+        while (!socketAnswers() && service->state() != QProcess::NotRunning && clock.elapsed() < 5000) {
+            QTest::qSleep(10);
+        }
+        return service;
+    }
+
+private slots:
+    void init() {
+        qputenv("KIVO_DEVICE", "");
+        QDir(qEnvironmentVariable("XDG_RUNTIME_DIR") + "/kivo").removeRecursively();
+    }
+    void cleanup() {
+        kivoCloseDeviceHandler();
+        for (QProcess* process : processes_) {
+            process->terminate();
+            if (!process->waitForFinished(3000)) process->kill();
+            process->waitForFinished();
+        }
+        qDeleteAll(processes_);
+        processes_.clear();
+    }
+
+    void commandLine_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("withRuntimeDir");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QByteArray>("said");
+        QTest::newRow("help") << QStringList{"--help"} << true << 0 << QByteArray("--scenario");
+        QTest::newRow("ctl help") << QStringList{"ctl", "--help"} << true << 0 << QByteArray("fail-next-transfer");
+        QTest::newRow("unknown option") << QStringList{"--turbo"} << true << 2 << QByteArray("kivosim: ");
+        QTest::newRow("speed too high") << QStringList{"--speed", "101"} << true << 2 << QByteArray("--speed");
+        QTest::newRow("vin too low") << QStringList{"--vin", "5"} << true << 2 << QByteArray("--vin");
+        QTest::newRow("ctl without command") << QStringList{"ctl"} << true << 2 << QByteArray("kivosim: ");
+        QTest::newRow("ctl unknown command") << QStringList{"ctl", "jump"} << true << 2 << QByteArray("unknown command jump");
+        QTest::newRow("ctl ignition maybe") << QStringList{"ctl", "ignition", "maybe"} << true << 2
+                                            << QByteArray("ignition takes on or off");
+        QTest::newRow("ctl vin not a number") << QStringList{"ctl", "vin", "12V"} << true << 2 << QByteArray("vin takes");
+        QTest::newRow("ctl status, no service") << QStringList{"ctl", "status"} << true << 1
+                                                << QByteArray("no service answers");
+        QTest::newRow("no runtime folder") << QStringList{} << false << 1 << QByteArray("XDG_RUNTIME_DIR is not set");
+        QTest::newRow("ctl, no runtime folder") << QStringList{"ctl", "quit"} << false << 1
+                                                << QByteArray("XDG_RUNTIME_DIR is not set");
+    }
+    void commandLine() {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, withRuntimeDir);
+        QFETCH(int, exitCode);
+        QFETCH(QByteArray, said);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (!withRuntimeDir) environment.remove("XDG_RUNTIME_DIR");
+        const CtlRun run = runKivosim(arguments, environment);
+        QCOMPARE(run.exitCode, exitCode);
+        QVERIFY2((exitCode == 0 ? run.out : run.err).contains(said), run.out + run.err);
+        if (exitCode != 0) QCOMPARE(run.err.count('\n'), 1);
+    }
+
+    // A value one program saves to the module, the other reads after a load.
+    void twoProgramsShareOneModule() {
+        startService();
+        QVERIFY(kivoOpenDeviceHandler(kRefreshMs));
+        QVERIFY(waitConnection(KIVO_CONNECTED, 5000) >= 0);
+        QCOMPARE(QProcess::execute(kivoClient(), {"save", "VOUT_SET", "13500"}), 0);
+        QVERIFY(startKIVOLoadingSettings(false, 0));
+        QVERIFY(waitConnection(KIVO_CONNECTED, 10'000) >= 0);
+        QCOMPARE(int(getKIVOLoadingSettingsState()), KIVO_TRANSFER_OK);
+        char value[KIVO_VALUE_SIZE];
+        QVERIFY(getKIVOVariableData(1, nullptr, value, nullptr, nullptr));
+        QCOMPARE(QByteArray(value), QByteArray("13500"));
+    }
+
+    void unplugReachesEveryProgram() {
+        startService();
+        QVERIFY(kivoOpenDeviceHandler(kRefreshMs));
+        QProcess* watcher = startProcess(kivoClient(), {"watch", QString::number(kRefreshMs)});
+        QVERIFY(waitConnection(KIVO_CONNECTED, 5000) >= 0);
+        QByteArray seen;
+        QTRY_VERIFY2_WITH_TIMEOUT((seen += watcher->readAllStandardOutput()).endsWith("1\n"), seen, 5000);
+
+        for (const bool plugged : {false, true}) {
+            QCOMPARE(runKivosim({"ctl", plugged ? "plug" : "unplug"}).exitCode, 0);
+            QElapsedTimer clock;
+            clock.start();
+            const qint64 here = waitConnection(plugged ? KIVO_CONNECTED : KIVO_DISCONNECTED, 5000);
+            QVERIFY2(here >= 0 && here <= 2 * kRefreshMs, QByteArray::number(here));
+            QVERIFY(watcher->waitForReadyRead(int(std::max<qint64>(0, 2 * kRefreshMs - clock.elapsed()))));
+            QCOMPARE(watcher->readAllStandardOutput(), QByteArray(plugged ? "1\n" : "0\n"));
+        }
+    }
+
+    void killedServiceReadsAsUnpluggedAndComesBack() {
+        QProcess* service = startService();
+        QVERIFY(kivoOpenDeviceHandler(kRefreshMs));
+        QVERIFY(waitConnection(KIVO_CONNECTED, 5000) >= 0);
+        ::kill(pid_t(service->processId()), SIGKILL);
+        QVERIFY(waitConnection(KIVO_DISCONNECTED, 2 * kRefreshMs + 500) >= 0);
+        QVERIFY(QFile::exists(socketPath()));  // left behind, and replaced by the next service
+
+        startService();
+        QVERIFY(socketAnswers());
+        QElapsedTimer clock;
+        clock.start();
+        const qint64 back = waitConnection(KIVO_CONNECTED, 5000);
+        QVERIFY2(back >= 0 && back <= 2000, QByteArray::number(back));
+    }
+
+    void misbehavingClientIsDropped_data() {
+        QTest::addColumn<QByteArray>("sent");
+        QTest::addColumn<bool>("neverReads");
+        QTest::newRow("garbage") << QByteArray("GET / HTTP/1.0\r\n\r\n") << false;
+        QByteArray oversized = frame(kivo::protocol::kRawCommand);
+        oversized[2] = char(0xff);  // a length far past any frame
+        oversized[3] = char(0x7f);
+        QTest::newRow("oversized frame") << oversized << false;
+        QTest::newRow("never reads") << frame(kivo::protocol::kHello).repeated(512) << true;
+    }
+    void misbehavingClientIsDropped() {
+        QFETCH(QByteArray, sent);
+        QFETCH(bool, neverReads);
+        startService();
+        QVERIFY(kivoOpenDeviceHandler(20));
+        QVERIFY(waitConnection(KIVO_CONNECTED, 5000) >= 0);
+        const int bad = connectRaw();
+        const int good = connectRaw();
+        QVERIFY(bad >= 0 && good >= 0);
+        fcntl(bad, F_SETFL, O_NONBLOCK);
+
+        bool dropped = false;
+        bool othersServed = true;
+        QElapsedTimer clock;
+        clock.start();
+        while (!dropped && clock.elapsed() < 20'000) {
+            const ssize_t n = send(bad, sent.constData(), std::size_t(sent.size()), MSG_NOSIGNAL);
+            if (n < 0 && errno != EAGAIN) dropped = true;
+            if (!neverReads && !dropped) dropped = hear(bad, 100) == Heard::Closed;
+            if (neverReads && n < 0) QTest::qSleep(1);
+            othersServed = othersServed && isKIVOConnected() == KIVO_CONNECTED;
+            if (!neverReads) sent.clear();
+        }
+        QVERIFY(dropped);
+        QVERIFY(othersServed);
+        QVERIFY(helloAnswered(good));
+        close(bad);
+        close(good);
+    }
+
+    void clientLimit() {
+        startService();
+        std::vector<int> clients;
+        for (std::size_t i = 0; i < kivo::SimService::kMaxClients; ++i) {
+            clients.push_back(connectRaw());
+            QVERIFY(helloAnswered(clients.back()));
+        }
+        const int oneTooMany = connectRaw();
+        QCOMPARE(hear(oneTooMany, 2000), Heard::Closed);
+        close(clients.front());
+        QTRY_VERIFY(helloAnswered(clients.back()));
+        const int room = connectRaw();
+        QVERIFY(helloAnswered(room));
+        for (int fd : clients) close(fd);
+        close(oneTooMany);
+        close(room);
+    }
+
+    void oneServicePerSocket() {
+        startService();
+        const CtlRun second = runKivosim({});
+        QCOMPARE(second.exitCode, 1);
+        QVERIFY2(second.err.contains("already answers on " + QFile::encodeName(socketPath())), second.err);
+        QVERIFY(socketAnswers());
+    }
+
+    void stopsCleanly_data() {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGINT") << SIGINT;
+        QTest::newRow("SIGTERM") << SIGTERM;
+        QTest::newRow("ctl quit") << 0;
+    }
+    void stopsCleanly() {
+        QFETCH(int, signal);
+        QProcess* service = startService();
+        if (signal == 0) QCOMPARE(runKivosim({"ctl", "quit"}).exitCode, 0);
+        else ::kill(pid_t(service->processId()), signal);
+        QVERIFY(service->waitForFinished(5000));
+        QCOMPARE(service->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(service->exitCode(), 0);
+        QVERIFY(!QFile::exists(socketPath()));
+    }
+
+    void statusShowsTheLiveModule() {
+        startService({"--steady", "--vin", "24"});
+        QCOMPARE(runKivosim({"ctl", "ignition", "off"}).exitCode, 0);
+        const CtlRun status = runKivosim({"ctl", "status"});
+        QCOMPARE(status.exitCode, 0);
+        for (const char* line : {"plugged=1\n", "ignition=0\n", "source_volts=24.00\n", "mode=1\n"}) {
+            QVERIFY2(status.out.contains(line), status.out);
+        }
+        for (const QByteArray& line : status.out.split('\n')) {
+            QVERIFY2(line.isEmpty() || QRegularExpression("^[a-z_]+=\\S+$").match(line).hasMatch(), line);
+        }
+    }
+
+    // Tests run as root, so another user's peer is made by serving someone else.
+    void peerOfAnotherUserIsRefused_data() {
+        QTest::addColumn<bool>("sameUser");
+        QTest::newRow("same user") << true;
+        QTest::newRow("other user") << false;
+    }
+    void peerOfAnotherUserIsRefused() {
+        QFETCH(bool, sameUser);
+        kivo::ListeningSocket listener;
+        QDir().mkpath(qEnvironmentVariable("XDG_RUNTIME_DIR") + "/kivo");
+        QVERIFY(listener.bind(QFile::encodeName(socketPath()).toStdString(), false));
+        kivo::ServiceOptions options;
+        options.servedUid = sameUser ? geteuid() : geteuid() + 1;
+        int stop[2];
+        QCOMPARE(pipe(stop), 0);
+        std::thread serving([&] { kivo::SimService(listener.fd(), options).run(stop[0]); });
+        const int client = connectRaw();
+        if (sameUser) QVERIFY(helloAnswered(client));
+        else QCOMPARE(hear(client, 2000), Heard::Closed);
+        QCOMPARE(write(stop[1], "x", 1), 1);
+        serving.join();
+        close(client);
+        close(stop[0]);
+        close(stop[1]);
+    }
+
+    void socketActivation() {
+        if (QStandardPaths::findExecutable("systemd-socket-activate").isEmpty()) QSKIP("no systemd-socket-activate");
+        QDir().mkpath(qEnvironmentVariable("XDG_RUNTIME_DIR") + "/kivo");
+        QProcess* activator = startProcess("systemd-socket-activate", {"-l", socketPath(), kivosim(), "--steady"});
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(socketPath()), 5000);
+        const CtlRun status = runKivosim({"ctl", "status"});
+        QCOMPARE(status.exitCode, 0);
+        QVERIFY2(status.out.contains("state=RUNNING\n"), status.out);
+        QVERIFY(kivoOpenDeviceHandler(kRefreshMs));
+        QVERIFY(waitConnection(KIVO_CONNECTED, 5000) >= 0);
+        QCOMPARE(runKivosim({"ctl", "quit"}).exitCode, 0);
+        QVERIFY(activator->waitForFinished(5000));
+        QCOMPARE(activator->exitCode(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(SimServiceTest)
+#include "tst_sim_service.moc"
