@@ -2,7 +2,7 @@
 // dialog, an unusable destination, a failed load and a failed write leave.
 #include "PageFixture.h"
 
-#include "settings/ParameterCsv.h"
+#include "ParameterCsv.h"
 
 #include <QDir>
 #include <QFile>
