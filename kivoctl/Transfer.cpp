@@ -12,12 +12,13 @@
 namespace {
 
 constexpr auto kPollStep = std::chrono::milliseconds(5);
-constexpr int kBarWidth = 40;
+constexpr int kBarWidth = 30;
 
-// A bar on stderr, redrawn in place, only where a person watches it.
+// kivoconf's running text and a bar on stderr, redrawn in place, only where
+// a person watches it.
 class ProgressBar {
 public:
-    ProgressBar() : m_shown(isatty(STDERR_FILENO) == 1) {}
+    explicit ProgressBar(std::string text) : m_text(std::move(text)), m_shown(isatty(STDERR_FILENO) == 1) {}
     ~ProgressBar()
     {
         if (m_drawn)
@@ -29,21 +30,22 @@ public:
             return;
         m_last = static_cast<int>(progress);
         const int filled = static_cast<int>(progress) * kBarWidth / 100;
-        std::fprintf(stderr, "\r[%s%s] %3u%%", std::string(static_cast<size_t>(filled), '#').c_str(),
+        std::fprintf(stderr, "\r%s [%s%s] %3u%%", m_text.c_str(), std::string(static_cast<size_t>(filled), '#').c_str(),
                      std::string(static_cast<size_t>(kBarWidth - filled), ' ').c_str(), progress);
         std::fflush(stderr);
         m_drawn = true;
     }
 
 private:
+    std::string m_text;
     bool m_shown;
     bool m_drawn = false;
     int m_last = -1;
 };
 
-unsigned char waitForEnd(unsigned char runningState, unsigned char (*state)())
+unsigned char waitForEnd(const std::string& runningText, unsigned char runningState, unsigned char (*state)())
 {
-    ProgressBar bar;
+    ProgressBar bar(runningText);
     bar.Show(0);
     while (isKIVOConnected() == runningState) {
         bar.Show(state());
@@ -67,7 +69,8 @@ std::string withWords(const std::string& text, unsigned char state)
 TransferResult RunLoad(bool toFile)
 {
     startKIVOLoadingSettings(toFile, 0);
-    const unsigned char final = waitForEnd(KIVO_LOADING, getKIVOLoadingSettingsState);
+    const unsigned char final =
+        waitForEnd(LoadStateText(TransferOutcome::Running, toFile), KIVO_LOADING, getKIVOLoadingSettingsState);
     if (final == KIVO_TRANSFER_OK)
         return {true, final, LoadStateText(TransferOutcome::Succeeded, toFile)};
     return {false, final, withWords(LoadStateText(TransferOutcome::Failed, toFile), final)};
@@ -76,7 +79,8 @@ TransferResult RunLoad(bool toFile)
 TransferResult RunSave(bool fromFile)
 {
     startKIVOSaveSettings(fromFile);
-    const unsigned char final = waitForEnd(KIVO_SAVING, getKIVOSaveSettingsState);
+    const unsigned char final =
+        waitForEnd(SaveStateText(TransferOutcome::Running, fromFile), KIVO_SAVING, getKIVOSaveSettingsState);
     if (final == KIVO_TRANSFER_OK)
         return {true, final, SaveStateText(TransferOutcome::Succeeded, fromFile)};
     return {false, final, withWords(SaveStateText(TransferOutcome::Failed, fromFile, final), final)};

@@ -1,5 +1,6 @@
 // kivoctl run as a script runs it: exit status, standard output and error,
-// against the embedded simulated module (sim:steady) and without a module.
+// against the embedded simulated module (sim:steady), without a module and
+// against a kivosim service.
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
@@ -321,6 +322,44 @@ private slots:
         QVERIFY(promtool.waitForFinished(30'000));
         const QByteArray said = promtool.readAll() + promtool.readAllStandardError();
         QVERIFY2(promtool.exitCode() == 0 && said.isEmpty(), said.constData());
+    }
+
+    // Several runs share one module served by kivosim in a runtime folder of
+    // the test's own.
+    void sharedModuleOfKivosim()
+    {
+        QTemporaryDir runtime;
+        QVERIFY(QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const QString socket = runtime.filePath("module.sock");
+        const QString device = "socket:" + socket;
+        QProcess service;
+        service.start(KIVOSIM_PATH, {"--socket", socket, "--steady"});
+        QVERIFY(service.waitForStarted());
+        auto ctl = [&](const QStringList& words) {
+            QProcess process;
+            process.start(KIVOSIM_PATH, QStringList{"ctl", "--socket", socket} + words);
+            return process.waitForFinished(10'000) && process.exitCode() == 0;
+        };
+        QVERIFY(QTest::qWaitFor([&] { return ctl({"status"}); }, 10'000));
+
+        QVERIFY(ctl({"load", "7.5"}));
+        QVERIFY(QTest::qWaitFor([&] {
+            const Run run = kivoctl({"status", "--json"}, device);
+            return QJsonDocument::fromJson(run.out)["readings"]["iout"].toDouble() == 7.5;
+        }, 10'000));
+
+        Run run = kivoctl({"set", "VOUT_SET=13500", "--sync"}, device);
+        QCOMPARE(run.exitCode, 0);
+        run = kivoctl({"get", "VOUT_SET"}, device);
+        QCOMPARE(run.out, QByteArray("13500\n"));
+
+        QVERIFY(ctl({"unplug"}));
+        run = kivoctl({"status"}, device);
+        QCOMPARE(run.exitCode, 2);
+        QCOMPARE(run.err, QByteArray("kivoctl: no module\n"));
+
+        QVERIFY(ctl({"quit"}));
+        QVERIFY(service.waitForFinished(10'000));
     }
 };
 
