@@ -12,6 +12,7 @@
 #include "StatusReport.h"
 #include "StopSignals.h"
 #include "Transfer.h"
+#include "Utf8.h"
 #include "kivolib.h"
 
 #include <CLI/CLI.hpp>
@@ -102,7 +103,7 @@ int runGet(const std::vector<std::string>& names)
         if (!parameter)
             status = Fail(kExitRefused, "no parameter named " + name);
         else
-            values += parameter->value + "\n";
+            values += Latin1ToUtf8(parameter->value) + "\n";
     }
     if (status != kExitDone)
         return status;
@@ -129,7 +130,7 @@ int runSet(const std::vector<Assignment>& assignments, bool sync)
         if (!setKIVOVariableData(parameter->index, a.value.c_str())) {
             status = Fail(kExitRefused, a.name + "=" + a.value + " refused (range " + parameter->minimum + ".." +
                                             parameter->maximum +
-                                            (parameter->unit.empty() ? "" : " " + parameter->unit) + ")");
+                                            (parameter->unit.empty() ? "" : " " + Latin1ToUtf8(parameter->unit)) + ")");
             continue;
         }
         earlier.emplace_back(parameter->index, before);
@@ -156,7 +157,7 @@ int runSet(const std::vector<Assignment>& assignments, bool sync)
         std::fputs("kivoctl: values checked, nothing saved: add --sync to save them to the module\n", stderr);
     }
     for (const Assignment& a : assignments)
-        result += a.name + "=" + ParameterValue(FindParameter(parameters, a.name)->index) + "\n";
+        result += a.name + "=" + Latin1ToUtf8(ParameterValue(FindParameter(parameters, a.name)->index)) + "\n";
     return Print(result) ? kExitDone : PrintFailure();
 }
 

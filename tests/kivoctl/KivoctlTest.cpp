@@ -203,10 +203,11 @@ private slots:
                           "# TYPE kivo_connected gauge\nkivo_connected 0\n")
             << QByteArray("kivoctl: no module\n") << 4000;
         QTest::newRow("refused values change nothing")
-            << steady << QStringList{"set", "VOUT_SET=13000", "IOUT_LIMIT=1000", "MODE=x", "--sync"} << 1
-            << QByteArray()
+            << steady << QStringList{"set", "VOUT_SET=13000", "IOUT_LIMIT=1000", "MODE=x", "TEMP_LIMIT=200", "--sync"}
+            << 1 << QByteArray()
             << QByteArray("kivoctl: IOUT_LIMIT=1000 refused (range 560..37680 mA)\n"
-                          "kivoctl: MODE=x refused (range 0..1)\n")
+                          "kivoctl: MODE=x refused (range 0..1)\n"
+                          "kivoctl: TEMP_LIMIT=200 refused (range 60..125 \xc2\xb0" "C)\n")
             << 4000;
         QTest::newRow("unknown name") << steady << QStringList{"get", "VOUT_SET", "NOPE"} << 1 << QByteArray()
                                       << QByteArray("kivoctl: no parameter named NOPE\n") << 4000;
