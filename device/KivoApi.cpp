@@ -81,6 +81,14 @@ bool getKIVOVariableData(int index, char* name, char* value, char* unit, char* d
     return true;
 }
 
+bool getKIVOVariableRange(int index, char* minimum, char* maximum) {
+    const kivo::ParameterDefinition* definition = ParameterTable::find(index);
+    if (definition == nullptr) return false;
+    copyText(minimum, KIVO_VALUE_SIZE, ParameterTable::format(index, definition->minimum).c_str());
+    copyText(maximum, KIVO_VALUE_SIZE, ParameterTable::format(index, definition->maximum).c_str());
+    return true;
+}
+
 bool setKIVOVariableData(int index, const char* value) {
     int32_t parsed = 0;
     if (value == nullptr || ParameterTable::parse(index, value, parsed) != kivo::ParseOutcome::Ok) return false;

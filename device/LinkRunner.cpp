@@ -31,10 +31,12 @@ bool LinkRunner::advance(int64_t ms) {
 }
 
 void LinkRunner::run() {
-    while (!requests_.closed()) {
-        const int64_t now = this->now();
-        link_.step(now);
-        requests_.waitUntil(start_ + std::chrono::milliseconds(link_.nextDue(this->now())));
+    // The step after the close still handles what was posted before it, so a
+    // command sent just before the library closes reaches the module.
+    for (bool closing = false; !closing;) {
+        closing = requests_.closed();
+        link_.step(this->now());
+        if (!closing) requests_.waitUntil(start_ + std::chrono::milliseconds(link_.nextDue(this->now())));
     }
 }
 

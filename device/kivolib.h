@@ -110,6 +110,11 @@ KIVO_API int getKIVOMaxVariableCnt(void);
  * parameter. */
 KIVO_API bool getKIVOVariableData(int index, char* name, char* value, char* unit,
                                   char* description);
+/* The lowest and highest value the parameter takes, written as its value
+ * text is (buffers of KIVO_VALUE_SIZE, each may be null); false when index
+ * names no parameter. A value between them may still be refused where the
+ * parameter takes steps (its description says so). */
+KIVO_API bool getKIVOVariableRange(int index, char* minimum, char* maximum);
 /* Parses and range-checks text; false (and the copy unchanged) when refused. */
 KIVO_API bool setKIVOVariableData(int index, const char* value);
 

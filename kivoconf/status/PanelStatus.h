@@ -2,7 +2,7 @@
 // debug dump, the logger's controls and the debug console.
 #pragma once
 
-#include "shell/StatusSnapshot.h"
+#include "StatusSnapshot.h"
 
 #include "Afx.h"
 

@@ -294,11 +294,15 @@ private slots:
         for (int index = 0; index < getKIVOMaxVariableCnt(); ++index) {
             char name[KIVO_NAME_SIZE], value[KIVO_VALUE_SIZE], unit[KIVO_UNIT_SIZE], help[KIVO_DESCRIPTION_SIZE];
             if (!getKIVOVariableData(index, name, value, unit, help)) {
+                QVERIFY(!getKIVOVariableRange(index, nullptr, nullptr));
                 ++gaps;
                 continue;
             }
             QVERIFY(getKIVOVariableData(index, nullptr, nullptr, nullptr, nullptr));
             QVERIFY2(std::strlen(name) > 0 && std::strlen(value) > 0 && std::strlen(help) > 20, name);
+            char minimum[KIVO_VALUE_SIZE], maximum[KIVO_VALUE_SIZE];
+            QVERIFY2(getKIVOVariableRange(index, minimum, maximum), name);
+            QVERIFY2(setKIVOVariableData(index, minimum) && setKIVOVariableData(index, maximum), name);
             QVERIFY2(setKIVOVariableData(index, value), name);  // every value reads back as valid text
         }
         QVERIFY(gaps >= 1);
@@ -310,6 +314,11 @@ private slots:
             QVERIFY2(indexOf(name) >= 0, name);
         }
         QCOMPARE(valueOf("IOUT_LIMIT"), QByteArray("10800"));
+        char minimum[KIVO_VALUE_SIZE], maximum[KIVO_VALUE_SIZE];
+        QVERIFY(getKIVOVariableRange(indexOf("VOUT_SET"), minimum, maximum));
+        QCOMPARE(QByteArray(minimum) + ".." + maximum, QByteArray("5000..24000"));
+        QVERIFY(getKIVOVariableRange(indexOf("CONFIG2"), minimum, maximum));
+        QCOMPARE(QByteArray(minimum) + ".." + maximum, QByteArray("00000000..11111111"));
         for (const char* name : {"CONFIG1", "CONFIG2"}) {
             char help[KIVO_DESCRIPTION_SIZE];
             QVERIFY(getKIVOVariableData(indexOf(name), nullptr, nullptr, nullptr, help));

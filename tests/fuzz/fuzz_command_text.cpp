@@ -1,7 +1,7 @@
 // The debug console's command parser on arbitrary text: one byte for every
 // three characters, each the low 8 bits of what the C library's base-16
 // strtoul makes of its pair alone (this target runs in the C locale).
-#include "status/CommandText.h"
+#include "CommandText.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -2,7 +2,7 @@
 // dialog, an unusable destination, a failed load and a failed write leave.
 #include "PageFixture.h"
 
-#include "settings/ParameterCsv.h"
+#include "ParameterCsv.h"
 
 #include <QDir>
 #include <QFile>
@@ -71,8 +71,8 @@ private slots:
         using B = QByteArray;
         QTest::newRow("plain fields") << 5 << B("N") << B("V") << B("U") << B("[5],N,V,U\r\n");
         QTest::newRow("empty unit") << 0 << B("MODE") << B("1") << B() << B("[0],MODE,1,\r\n");
-        QTest::newRow("blanks and symbols stay bare")
-            << 12 << B("A B;C") << B("-3.5") << B("\xb0" "C") << B("[12],A B;C,-3.5,\xb0" "C\r\n");
+        QTest::newRow("blanks and symbols stay bare, degrees in UTF-8")
+            << 12 << B("A B;C") << B("-3.5") << B("\xb0" "C") << B("[12],A B;C,-3.5,\xc2\xb0" "C\r\n");
         QTest::newRow("comma in a value") << 1 << B("LIST") << B("1,2") << B("V") << B("[1],LIST,\"1,2\",V\r\n");
         QTest::newRow("quote in a name") << 2 << B("SAY \"HI\"") << B("x") << B() << B("[2],\"SAY \"\"HI\"\"\",x,\r\n");
         QTest::newRow("line break in a unit") << 3 << B("N") << B("V") << B("a\nb") << B("[3],N,V,\"a\nb\"\r\n");

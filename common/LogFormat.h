@@ -14,6 +14,6 @@ inline constexpr const char* kLogHeader =
 std::string LogFileName(const std::tm& local);
 // One row: seconds since the start, the row's day and clock time, six
 // readings of the last tick and the two flag words split into bytes; every
-// field ends with a comma.
+// field ends with a comma. The row is UTF-8, for the programs that read it.
 std::string LogRow(std::int64_t elapsed, const std::tm& local, const StatusSnapshot& snapshot,
                    unsigned inputFlags, unsigned outputFlags);

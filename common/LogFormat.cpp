@@ -1,5 +1,7 @@
 #include "LogFormat.h"
 
+#include "Utf8.h"
+
 #include <cstdio>
 
 std::string LogFileName(const std::tm& local)
@@ -25,5 +27,5 @@ std::string LogRow(std::int64_t elapsed, const std::tm& local, const StatusSnaps
     char flags[32];
     std::snprintf(flags, sizeof flags, "%02X,%02X,%02X,%02X,\n", (inputFlags >> 8) & 0xFF, inputFlags & 0xFF,
                   (outputFlags >> 8) & 0xFF, outputFlags & 0xFF);
-    return row + flags;
+    return Latin1ToUtf8(row) + flags;
 }

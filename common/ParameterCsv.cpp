@@ -1,5 +1,7 @@
 #include "ParameterCsv.h"
 
+#include "Utf8.h"
+
 namespace {
 
 std::string field(std::string_view text)
@@ -19,5 +21,6 @@ std::string field(std::string_view text)
 
 std::string ParameterCsvLine(int index, std::string_view name, std::string_view value, std::string_view unit)
 {
-    return "[" + std::to_string(index) + "]," + field(name) + "," + field(value) + "," + field(unit) + "\r\n";
+    return Latin1ToUtf8("[" + std::to_string(index) + "]," + field(name) + "," + field(value) + "," + field(unit) +
+                        "\r\n");
 }

@@ -1,0 +1,194 @@
+#include "StatusReport.h"
+
+#include "StatusLabels.h"
+#include "StatusSnapshot.h"
+#include "Utf8.h"
+#include "kivolib.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+struct ReadingInfo {
+    const char* label; // as the main window names it
+    const char* key;   // in JSON
+    const char* unit;  // single-byte, as our other texts
+};
+
+constexpr std::array<ReadingInfo, ModuleStatus::ReadingCount> kReadings = {{
+    {"VIn", "vin", "V"},
+    {"IIn", "iin", "A"},
+    {"VOut", "vout", "V"},
+    {"IOut", "iout", "A"},
+    {"VIgn", "vign", "V"},
+    {"POut", "pout", "W"},
+    {"VThump", "vthump", "V"},
+    {"Temperature", "temperature", "\xb0" "C"},
+}};
+
+// Milli-units are what the module measures; more digits would be noise.
+double rounded(double value) { return std::round(value * 1000.0) / 1000.0; }
+
+std::string isoTime(std::time_t time)
+{
+    std::tm utc{};
+    gmtime_r(&time, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
+}
+
+std::string modeText(std::uint8_t mode)
+{
+    switch (mode) {
+    case KIVO_MODE_DUMB:
+        return "Dumb";
+    case KIVO_MODE_AUTOMOTIVE:
+        return "Automotive";
+    case KIVO_MODE_UNKNOWN:
+        return "not yet known";
+    default:
+        return "Unknown(" + std::to_string(mode) + ")";
+    }
+}
+
+std::string flagList(std::uint16_t word, const std::array<const char*, 16>& names)
+{
+    std::string list;
+    for (size_t bit = 0; bit < names.size(); ++bit) {
+        if (names[bit] && (word >> bit & 1u)) {
+            if (!list.empty())
+                list += ", ";
+            list += names[bit];
+        }
+    }
+    return list.empty() ? "-" : list;
+}
+
+nlohmann::ordered_json flagJson(std::uint16_t word, const std::array<const char*, 16>& names)
+{
+    nlohmann::ordered_json flags = nlohmann::ordered_json::object();
+    for (size_t bit = 0; bit < names.size(); ++bit) {
+        if (names[bit])
+            flags[names[bit]] = (word >> bit & 1u) != 0;
+    }
+    return flags;
+}
+
+std::string line(const char* label, const std::string& value)
+{
+    char head[32];
+    std::snprintf(head, sizeof head, "%-14s", label);
+    return head + value + "\n";
+}
+
+} // namespace
+
+bool ModuleStatus::TemperatureValid() const { return readings[Temp] < KIVO_NO_TEMPERATURE; }
+
+ModuleStatus ReadStatus()
+{
+    ModuleStatus s;
+    s.time = std::time(nullptr);
+    s.connState = isKIVOConnected();
+    s.mode = getKIVOMode();
+    s.major = getKIVOVerMajor();
+    s.minor = getKIVOVerMinor();
+    s.state = getKIVOStateMachine();
+    s.readings = {getKIVOVIn(),      getKIVOIIn(),  getKIVOVOut(),   getKIVOIOut(),
+                  getKIVOVIgnition(), getKIVOPOut(), getKIVOVThump(), getKIVOTemperature()};
+    s.inputFlags = static_cast<std::uint16_t>(getKIVOInputFlags());
+    s.outputFlags = static_cast<std::uint16_t>(getKIVOOutputFlags());
+    for (int i = 0; i < 10; ++i)
+        s.timers[static_cast<size_t>(i)] = getKIVOTimer(i);
+    return s;
+}
+
+std::string ModeWord(std::uint8_t mode)
+{
+    return mode == KIVO_MODE_DUMB ? "dumb" : mode == KIVO_MODE_AUTOMOTIVE ? "automotive" : "unknown";
+}
+
+std::string ConnectionWords(std::uint8_t connState)
+{
+    switch (connState) {
+    case KIVO_DISCONNECTED:
+        return "no module";
+    case KIVO_CONNECTED:
+        return "connected";
+    case KIVO_LOADING:
+        return "loading parameters";
+    case KIVO_SAVING:
+        return "saving parameters";
+    case KIVO_RESTARTING:
+        return "restarting";
+    default:
+        return "connected";
+    }
+}
+
+std::string StateName(const ModuleStatus& status)
+{
+    if (!status.Connected() || status.state < 0 || status.state > 10)
+        return {};
+    return STATE_MACHINE[status.state];
+}
+
+std::string StatusText(const ModuleStatus& s)
+{
+    std::string text = line("Connection", ConnectionWords(s.connState));
+    if (s.Connected()) {
+        text += line("Firmware", "v" + std::to_string(s.major) + "." + std::to_string(s.minor));
+        text += line("Mode", modeText(s.mode));
+    }
+    text += line("State", FormatState(s.connState, s.state, STATE_MACHINE));
+    for (size_t r = 0; r < kReadings.size(); ++r) {
+        const bool temperature = r == ModuleStatus::Temp;
+        const std::string value =
+            temperature ? FormatTemperature(s.readings[r]) : FormatReading(s.readings[r]);
+        char field[64];
+        std::snprintf(field, sizeof field, "%9s %s", value.c_str(), value == "---" ? "" : kReadings[r].unit);
+        text += line(kReadings[r].label, field);
+    }
+    text += line("Input flags", flagList(s.inputFlags, kInputFlagNames));
+    text += line("Output flags", flagList(s.outputFlags, kOutputFlagNames));
+    text += "Timers\n";
+    for (const TimerLabel& timer : kTimerLabels) {
+        char row[80];
+        std::snprintf(row, sizeof row, "  %-31s %8d\n", timer.label, s.timers[static_cast<size_t>(timer.index)]);
+        text += row;
+    }
+    return Latin1ToUtf8(text);
+}
+
+nlohmann::ordered_json StatusJson(const ModuleStatus& s)
+{
+    nlohmann::ordered_json json;
+    json["time"] = isoTime(s.time);
+    json["connected"] = s.Connected();
+    json["connection"] = ConnectionWords(s.connState);
+    json["connection_state"] = s.connState;
+    json["firmware"] = s.Connected() ? nlohmann::ordered_json(std::to_string(s.major) + "." + std::to_string(s.minor))
+                                     : nlohmann::ordered_json();
+    json["mode"] = ModeWord(s.mode);
+    json["mode_number"] = s.mode;
+    json["state"] = s.Connected() ? nlohmann::ordered_json(s.state) : nlohmann::ordered_json();
+    const std::string name = StateName(s);
+    json["state_name"] = name.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(name);
+    nlohmann::ordered_json readings = nlohmann::ordered_json::object();
+    for (size_t r = 0; r < kReadings.size(); ++r) {
+        const bool invalid = r == ModuleStatus::Temp && !s.TemperatureValid();
+        readings[kReadings[r].key] = invalid ? nlohmann::ordered_json() : nlohmann::ordered_json(rounded(s.readings[r]));
+    }
+    json["readings"] = readings;
+    json["input_flag_word"] = s.inputFlags;
+    json["output_flag_word"] = s.outputFlags;
+    json["input_flags"] = flagJson(s.inputFlags, kInputFlagNames);
+    json["output_flags"] = flagJson(s.outputFlags, kOutputFlagNames);
+    nlohmann::ordered_json timers = nlohmann::ordered_json::object();
+    for (const TimerLabel& timer : kTimerLabels)
+        timers[timer.label] = s.timers[static_cast<size_t>(timer.index)];
+    json["timers"] = timers;
+    return json;
+}

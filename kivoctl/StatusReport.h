@@ -1,0 +1,42 @@
+// The module's live state as kivoctl reports it: read once, then put into
+// words for a person, into JSON for a program, or into Prometheus metrics.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <cstdint>
+#include <ctime>
+#include <string>
+
+struct ModuleStatus {
+    enum Reading { VIn, IIn, VOut, IOut, VIgn, POut, VThump, Temp, ReadingCount };
+
+    std::time_t time = 0;
+    std::uint8_t connState = 0;
+    std::uint8_t mode = 255;
+    unsigned major = 0;
+    unsigned minor = 0;
+    int state = 0;
+    std::array<double, ReadingCount> readings{};
+    std::uint16_t inputFlags = 0;
+    std::uint16_t outputFlags = 0;
+    std::array<int, 10> timers{}; // by timer index
+
+    bool Connected() const { return connState != 0; }
+    bool TemperatureValid() const;
+};
+
+ModuleStatus ReadStatus();
+
+// Lower-case words for a program: "automotive", "dumb", "unknown".
+std::string ModeWord(std::uint8_t mode);
+// "no module", "connected", "loading parameters", "saving parameters", "restarting".
+std::string ConnectionWords(std::uint8_t connState);
+// The state's name, or empty while no module is connected or for a number
+// without a name.
+std::string StateName(const ModuleStatus& status);
+
+// A table for a person (UTF-8).
+std::string StatusText(const ModuleStatus& status);
+nlohmann::ordered_json StatusJson(const ModuleStatus& status);

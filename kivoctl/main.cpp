@@ -1,0 +1,358 @@
+// kivoctl: reads and sets the Kivo module from the command line. Each run
+// opens the device library, waits for the module, does one job and closes
+// the library again.
+#include "CommandText.h"
+#include "DataLogger.h"
+#include "ExitCode.h"
+#include "Metrics.h"
+#include "ModuleSession.h"
+#include "Output.h"
+#include "ParameterList.h"
+#include "ReplacingFile.h"
+#include "StatusReport.h"
+#include "StopSignals.h"
+#include "Transfer.h"
+#include "Utf8.h"
+#include "kivolib.h"
+
+#include <CLI/CLI.hpp>
+
+#include <csignal>
+#include <optional>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* kExitCodes = R"(Exit status:
+  0   done
+  1   a value was refused or malformed
+  2   no module
+  3   a transfer failed (or a restart could not start)
+  64  the command line was wrong
+  74  an output file or stream could not be written
+
+KIVO_DEVICE picks the library's back end (see kivoctl(1)).)";
+
+struct Assignment {
+    std::string name;
+    std::string value;
+};
+
+int noModule() { return Fail(kExitNoModule, "no module"); }
+
+int printJsonOrText(bool json, const nlohmann::ordered_json& object, const std::string& text)
+{
+    return Print(json ? object.dump() + "\n" : text) ? kExitDone : PrintFailure();
+}
+
+int runStatus(bool json, std::optional<double> watchSeconds)
+{
+    if (!watchSeconds) {
+        ModuleSession session;
+        if (!session.WaitForModule())
+            return noModule();
+        const ModuleStatus status = ReadStatus();
+        return printJsonOrText(json, StatusJson(status), StatusText(status));
+    }
+    StopSignals stop;
+    ModuleSession session;
+    if (!session.WaitForModule())
+        return noModule();
+    // A table redrawn in place for a person; JSON lines for anything else.
+    const bool table = !json && isatty(STDOUT_FILENO) == 1;
+    const long periodNs = static_cast<long>(*watchSeconds * 1e9);
+    timespec next{};
+    clock_gettime(CLOCK_REALTIME, &next);
+    for (;;) {
+        const ModuleStatus status = ReadStatus();
+        const std::string text = table ? "\033[H\033[2J" + StatusText(status) : StatusJson(status).dump() + "\n";
+        if (!Print(text))
+            return PrintFailure();
+        next.tv_sec += periodNs / 1'000'000'000;
+        next.tv_nsec += periodNs % 1'000'000'000;
+        if (next.tv_nsec >= 1'000'000'000) {
+            next.tv_sec += 1;
+            next.tv_nsec -= 1'000'000'000;
+        }
+        if (stop.WaitUntil(next))
+            return kExitDone;
+    }
+}
+
+int runParams(bool json, bool csv)
+{
+    ModuleSession session;
+    if (!session.WaitForModule())
+        return noModule();
+    const std::vector<Parameter> parameters = ReadParameters();
+    if (csv)
+        return Print(ParametersCsv(parameters)) ? kExitDone : PrintFailure();
+    return printJsonOrText(json, ParametersJson(parameters), ParametersText(parameters));
+}
+
+int runGet(const std::vector<std::string>& names)
+{
+    ModuleSession session;
+    if (!session.WaitForModule())
+        return noModule();
+    const std::vector<Parameter> parameters = ReadParameters();
+    std::string values;
+    int status = kExitDone;
+    for (const std::string& name : names) {
+        const Parameter* parameter = FindParameter(parameters, name);
+        if (!parameter)
+            status = Fail(kExitRefused, "no parameter named " + name);
+        else
+            values += Latin1ToUtf8(parameter->value) + "\n";
+    }
+    if (status != kExitDone)
+        return status;
+    return Print(values) ? kExitDone : PrintFailure();
+}
+
+int runSet(const std::vector<Assignment>& assignments, bool sync)
+{
+    ModuleSession session;
+    if (!session.WaitForModule())
+        return noModule();
+    const std::vector<Parameter> parameters = ReadParameters();
+    // Every value goes through the library; if any is refused, the ones
+    // taken before it are put back, so nothing changes.
+    std::vector<std::pair<int, std::string>> earlier;
+    int status = kExitDone;
+    for (const Assignment& a : assignments) {
+        const Parameter* parameter = FindParameter(parameters, a.name);
+        if (!parameter) {
+            status = Fail(kExitRefused, "no parameter named " + a.name);
+            continue;
+        }
+        const std::string before = ParameterValue(parameter->index);
+        if (!setKIVOVariableData(parameter->index, a.value.c_str())) {
+            status = Fail(kExitRefused, a.name + "=" + a.value + " refused (range " + parameter->minimum + ".." +
+                                            parameter->maximum +
+                                            (parameter->unit.empty() ? "" : " " + Latin1ToUtf8(parameter->unit)) + ")");
+            continue;
+        }
+        earlier.emplace_back(parameter->index, before);
+    }
+    if (status != kExitDone) {
+        for (auto it = earlier.rbegin(); it != earlier.rend(); ++it)
+            setKIVOVariableData(it->first, it->second.c_str());
+        return status;
+    }
+    std::string result;
+    if (sync) {
+        const TransferResult save = RunSave(false);
+        if (!save.succeeded)
+            return Fail(kExitTransferFailed, save.text);
+        // As kivoconf does after a sync by default: the module runs on the
+        // new values at once.
+        setKIVOCommand1Byte(KIVO_CMD_APPLY_STORED, KIVO_APPLY_KEY);
+        // Read back what the module now holds.
+        const TransferResult load = RunLoad(false);
+        if (!load.succeeded)
+            return Fail(kExitTransferFailed, load.text);
+        result = save.text + "\n";
+    } else {
+        std::fputs("kivoctl: values checked, nothing saved: add --sync to save them to the module\n", stderr);
+    }
+    for (const Assignment& a : assignments)
+        result += a.name + "=" + Latin1ToUtf8(ParameterValue(FindParameter(parameters, a.name)->index)) + "\n";
+    return Print(result) ? kExitDone : PrintFailure();
+}
+
+int runFileTransfer(bool toFile)
+{
+    ModuleSession session;
+    if (!session.WaitForModule())
+        return noModule();
+    const TransferResult result = toFile ? RunLoad(true) : RunSave(true);
+    if (!result.succeeded)
+        return Fail(kExitTransferFailed, result.text + ", settings file " + SettingsFilePath());
+    return Print(result.text + ": " + SettingsFilePath() + "\n") ? kExitDone : PrintFailure();
+}
+
+// As kivoconf's export: a fresh load first, and the file replaced only after
+// the whole set is written.
+int runExport(const std::string& fileName)
+{
+    ReplacingFile file;
+    std::string error;
+    if (!file.Open(fileName, error))
+        return Fail(kExitIoError, "cannot write " + fileName + ": " + error);
+    ModuleSession session;
+    if (!session.WaitForModule())
+        return noModule();
+    const TransferResult load = RunLoad(false);
+    if (!load.succeeded)
+        return Fail(kExitTransferFailed, load.text);
+    if (!file.Write(ParametersCsv(ReadParameters()), error) || !file.Commit(error))
+        return Fail(kExitIoError, "cannot write " + fileName + ": " + error);
+    return kExitDone;
+}
+
+int runLog(int intervalSeconds, const std::string& fileName)
+{
+    StopSignals stop;
+    ModuleSession session;
+    if (!session.WaitForModule())
+        return noModule();
+    return RunDataLog(stop, intervalSeconds, fileName);
+}
+
+int runRestart(bool bootloader)
+{
+    ModuleSession session;
+    if (!session.WaitForModule())
+        return noModule();
+    if (!(bootloader ? restartKIVOInBootloaderMode() : restartKIVO()))
+        return Fail(kExitTransferFailed, "the module cannot restart now: a transfer or a restart is running");
+    return kExitDone;
+}
+
+int runSend(const std::vector<unsigned char>& bytes)
+{
+    ModuleSession session;
+    if (!session.WaitForModule())
+        return noModule();
+    if (!setKIVOCommandBuffer(static_cast<int>(bytes.size()), bytes.data()))
+        return noModule();
+    return kExitDone;
+}
+
+std::string joined(const std::vector<std::string>& words)
+{
+    std::string text;
+    for (const std::string& word : words)
+        text += (text.empty() ? "" : " ") + word;
+    return text;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // A reader that goes away is seen as a failed write, not a signal.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    CLI::App app{"kivoctl: reads and sets the Kivo power-supply module from the command line.", "kivoctl"};
+    app.require_subcommand(1);
+    app.footer(kExitCodes);
+    app.set_version_flag("--version", std::string("kivoctl ") + KIVOCTL_VERSION);
+
+    bool json = false;
+    bool csv = false;
+    auto* status = app.add_subcommand("status", "Readings, mode, state, flags and timers.");
+    status->add_flag("--json", json, "One JSON object instead of a table.");
+    std::string watch;
+    auto* watchOption =
+        status->add_option("--watch", watch, "Repeat every SECONDS (default 1) until interrupted.")->expected(0, 1);
+    watchOption->type_name("[SECONDS]");
+
+    auto* params = app.add_subcommand("params", "Every parameter with value, unit, range and description.");
+    auto* paramsJson = params->add_flag("--json", json, "A JSON array.");
+    params->add_flag("--csv", csv, "The lines of kivoconf's CSV export.")->excludes(paramsJson);
+
+    std::vector<std::string> names;
+    auto* get = app.add_subcommand("get", "Print the values of the named parameters, one a line.");
+    get->add_option("NAME", names, "Parameter names.")->required();
+
+    std::vector<std::string> assignments;
+    bool sync = false;
+    auto* set = app.add_subcommand(
+        "set", "Check parameter values; with --sync save them to the module.");
+    set->add_option("NAME=VALUE", assignments, "Parameters and their new values.")->required();
+    set->add_flag("--sync", sync, "Save the parameters to the module.");
+
+    app.add_subcommand("save-file", "Copy the module's parameters to the library's settings file.");
+    app.add_subcommand("load-file", "Copy the library's settings file to the module.");
+
+    std::string exportFile;
+    auto* exportCommand = app.add_subcommand("export", "Write the parameters to a CSV file as kivoconf does.");
+    exportCommand->add_option("FILE", exportFile, "The CSV file; replaced only after a complete write.")->required();
+
+    int interval = 1;
+    std::string output;
+    auto* log = app.add_subcommand("log", "Log the readings as CSV until interrupted.");
+    log->add_option("--interval", interval, "Seconds between rows (default 1).")
+        ->check(CLI::Range(1, 86400))
+        ->type_name("SECONDS");
+    log->add_option("--output", output, "Log to FILE (never overwritten; FILE-2.csv... instead) and not stdout.")
+        ->type_name("FILE");
+
+    bool bootloader = false;
+    auto* restart = app.add_subcommand("restart", "Restart the module.");
+    restart->add_flag("--bootloader", bootloader, "Restart into the bootloader.");
+
+    std::vector<std::string> hex;
+    auto* send = app.add_subcommand("send", "Send raw debug bytes, as the debug console does (at most 256).");
+    send->add_option("HEX", hex, "Bytes as two hexadecimal digits each, separated by one character.")->required();
+
+    app.add_subcommand("metrics", "The live state in the Prometheus text format.");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForAllHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        return Fail(kExitUsage, std::string(e.what()) + " (kivoctl --help lists the commands)");
+    }
+
+    const CLI::App* command = app.get_subcommands().front();
+    const std::string name = command->get_name();
+    if (name == "status") {
+        std::optional<double> seconds;
+        if (watchOption->count() > 0) {
+            seconds = 1.0;
+            if (!watch.empty()) {
+                char* end = nullptr;
+                seconds = std::strtod(watch.c_str(), &end);
+                if (*end != '\0' || !(*seconds >= 0.1 && *seconds <= 86400))
+                    return Fail(kExitUsage, "--watch: " + watch + " is not a number of seconds from 0.1 to 86400");
+            }
+        }
+        return runStatus(json, seconds);
+    }
+    if (name == "params")
+        return runParams(json, csv);
+    if (name == "get")
+        return runGet(names);
+    if (name == "set") {
+        std::vector<Assignment> parsed;
+        for (const std::string& a : assignments) {
+            const size_t equals = a.find('=');
+            if (equals == std::string::npos || equals == 0)
+                return Fail(kExitUsage, "\"" + a + "\" is not NAME=VALUE");
+            parsed.push_back({a.substr(0, equals), a.substr(equals + 1)});
+        }
+        return runSet(parsed, sync);
+    }
+    if (name == "save-file" || name == "load-file")
+        return runFileTransfer(name == "save-file");
+    if (name == "export")
+        return runExport(exportFile);
+    if (name == "log")
+        return runLog(interval, output);
+    if (name == "restart")
+        return runRestart(bootloader);
+    if (name == "send") {
+        const std::string text = BlankTabs(joined(hex));
+        const size_t count = CommandByteCount(text.size());
+        if (count > KIVO_COMMAND_BUFFER_SIZE)
+            return Fail(kExitRefused, std::to_string(count) + " bytes are too many for one command: at most " +
+                                          std::to_string(KIVO_COMMAND_BUFFER_SIZE));
+        if (count == 0)
+            return Fail(kExitRefused, "no bytes to send");
+        return runSend(ParseCommandBytes(text));
+    }
+    // metrics: a vehicle without its module is worth a sample too.
+    ModuleSession session;
+    const bool present = session.WaitForModule();
+    if (!Print(MetricsText(ReadStatus())))
+        return PrintFailure();
+    return present ? kExitDone : noModule();
+}
