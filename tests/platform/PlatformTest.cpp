@@ -184,6 +184,8 @@ private slots:
 
         RecordingDialog unscripted;
         QCOMPARE(unscripted.DoModal(), INT_PTR(IDCANCEL));
+        // Both are on record, the unanswered one too.
+        QCOMPARE(ScriptedAnswers::ModalDialogs(), (std::vector<UINT>{kTestDialog, kTestDialog}));
     }
 
     void theCloseBoxCancelsTheDialog()
