@@ -59,6 +59,27 @@ BEGIN_MESSAGE_MAP(RecordingDialog, CDialog)
     ON_MESSAGE(WM_USER + 7, OnPrivate)
 END_MESSAGE_MAP()
 
+// A dialog whose paint leaves a 20 x 10 block in magenta at its top left.
+class KeyedPaintDialog : public CDialog {
+    DECLARE_MESSAGE_MAP()
+public:
+    KeyedPaintDialog() : CDialog(kTestDialog) {}
+    void OnPaint()
+    {
+        CPaintDC dc(this);
+        const CRect block(0, 0, 20, 10);
+        dc.FillSolidRect(&block, kMagenta);
+    }
+    static constexpr COLORREF kMagenta = RGB(255, 0, 255);
+};
+
+BEGIN_MESSAGE_MAP(KeyedPaintDialog, CDialog)
+    ON_WM_PAINT()
+END_MESSAGE_MAP()
+
+// Whether the window's shape lets the point show.
+bool Shows(const QWidget* w, QPoint at) { return w->mask().isEmpty() ? w->rect().contains(at) : w->mask().contains(at); }
+
 // A procedure put in front of a window's own, as a hook would.
 std::vector<UINT> g_hooked;
 WNDPROC g_previous = nullptr;
@@ -266,6 +287,45 @@ private slots:
         combo.SetCurSel(3);
         QCOMPARE(combo.SelectString(start, text.toStdString()), found);
         QCOMPARE(combo.GetCurSel(), found == CB_ERR ? 3 : found);
+    }
+
+    // The alpha becomes the window's opacity; the key colour left by a
+    // paint is cut out of its shape; an alpha of 0 cuts the whole shape away
+    // while the window stays shown.
+    void layeredWindowsTakeOpacityAndShape_data()
+    {
+        QTest::addColumn<DWORD>("flags");
+        QTest::addColumn<int>("alpha");
+        QTest::addColumn<double>("opacity");
+        QTest::addColumn<bool>("keyShows");
+        QTest::addColumn<bool>("restShows");
+        QTest::newRow("opaque") << LWA_ALPHA << 255 << 1.0 << true << true;
+        QTest::newRow("half") << LWA_ALPHA << 128 << 128 / 255.0 << true << true;
+        QTest::newRow("alpha 0") << LWA_ALPHA << 0 << 0.0 << false << false;
+        QTest::newRow("key colour") << (LWA_COLORKEY | LWA_ALPHA) << 255 << 1.0 << false << true;
+        QTest::newRow("key colour, half") << (LWA_COLORKEY | LWA_ALPHA) << 128 << 128 / 255.0 << false << true;
+        QTest::newRow("key colour, alpha 0") << (LWA_COLORKEY | LWA_ALPHA) << 0 << 0.0 << false << false;
+    }
+    void layeredWindowsTakeOpacityAndShape()
+    {
+        QFETCH(DWORD, flags);
+        QFETCH(int, alpha);
+        QFETCH(double, opacity);
+        QFETCH(bool, keyShows);
+        QFETCH(bool, restShows);
+        KeyedPaintDialog dialog;
+        QVERIFY(dialog.Create(kTestDialog));
+        QVERIFY(!SetLayeredWindowAttributes(dialog.m_hWnd, KeyedPaintDialog::kMagenta, 255, LWA_ALPHA));
+        dialog.ModifyStyleEx(0, WS_EX_LAYERED);
+        dialog.ShowWindow(SW_SHOW);
+        QVERIFY(SetLayeredWindowAttributes(dialog.m_hWnd, KeyedPaintDialog::kMagenta, static_cast<BYTE>(alpha), flags));
+        dialog.Widget()->repaint();
+
+        QWidget* w = dialog.Widget();
+        QCOMPARE(w->windowOpacity(), opacity);
+        QCOMPARE(Shows(w, QPoint(5, 5)), keyShows);
+        QCOMPARE(Shows(w, QPoint(30, 30)), restShows);
+        QVERIFY(dialog.IsWindowVisible());
     }
 
     void messageBoxesTakeScriptedOrDefaultAnswers()
