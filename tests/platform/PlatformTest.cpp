@@ -6,11 +6,15 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
 
+#include <functional>
 #include <vector>
+
+Q_DECLARE_METATYPE(std::function<void(CDC&)>)
 
 namespace {
 
@@ -326,6 +330,77 @@ private slots:
         QCOMPARE(Shows(w, QPoint(5, 5)), keyShows);
         QCOMPARE(Shows(w, QPoint(30, 30)), restShows);
         QVERIFY(dialog.IsWindowVisible());
+    }
+
+    // Drawing on a white 40 x 20 picture: the pixels each operation changes,
+    // those it must leave, and the box every change stays inside (empty: no
+    // change at all).
+    void drawingContextTouchesWhatItShould_data()
+    {
+        using Draw = std::function<void(CDC&)>;
+        QTest::addColumn<Draw>("draw");
+        QTest::addColumn<QList<QPoint>>("changed");
+        QTest::addColumn<QList<QPoint>>("kept");
+        QTest::addColumn<QRect>("within");
+        QTest::newRow("filled rectangle") << Draw([](CDC& dc) {
+            const CRect r(2, 2, 6, 6);
+            dc.FillSolidRect(&r, RGB(255, 0, 0));
+        }) << QList<QPoint>{{2, 2}, {5, 5}} << QList<QPoint>{{6, 6}} << QRect(2, 2, 4, 4);
+        QTest::newRow("a line stops short of its end") << Draw([](CDC& dc) {
+            dc.MoveTo(1, 5);
+            dc.LineTo(8, 5);
+        }) << QList<QPoint>{{1, 5}, {7, 5}} << QList<QPoint>{{8, 5}} << QRect(1, 5, 7, 1);
+        QTest::newRow("a frame one pixel wide inside the rectangle") << Draw([](CDC& dc) {
+            CBrush red(RGB(255, 0, 0));
+            const CRect r(2, 2, 8, 8);
+            dc.FrameRect(&r, &red);
+        }) << QList<QPoint>{{2, 2}, {7, 7}, {7, 2}} << QList<QPoint>{{4, 4}, {8, 8}} << QRect(2, 2, 6, 6);
+        QTest::newRow("clipping") << Draw([](CDC& dc) {
+            dc.IntersectClipRect(0, 0, 5, 5);
+            const CRect all(0, 0, 40, 20);
+            dc.FillSolidRect(&all, RGB(255, 0, 0));
+        }) << QList<QPoint>{{4, 4}} << QList<QPoint>{{5, 5}} << QRect(0, 0, 5, 5);
+        QTest::newRow("a focus rectangle drawn twice leaves nothing") << Draw([](CDC& dc) {
+            const CRect r(2, 2, 30, 15);
+            dc.DrawFocusRect(&r);
+            dc.DrawFocusRect(&r);
+        }) << QList<QPoint>{} << QList<QPoint>{} << QRect();
+        QTest::newRow("right-aligned text") << Draw([](CDC& dc) {
+            CRect r(0, 0, 40, 20);
+            dc.SetBkMode(TRANSPARENT);
+            dc.DrawText("ii", &r, DT_RIGHT | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+        }) << QList<QPoint>{} << QList<QPoint>{} << QRect(20, 0, 20, 20);
+    }
+    void drawingContextTouchesWhatItShould()
+    {
+        using Draw = std::function<void(CDC&)>;
+        QFETCH(Draw, draw);
+        QFETCH(QList<QPoint>, changed);
+        QFETCH(QList<QPoint>, kept);
+        QFETCH(QRect, within);
+        QImage picture(40, 20, QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        {
+            QPainter painter(&picture);
+            CDC dc(&painter);
+            draw(dc);
+        }
+        const QRgb white = QColor(Qt::white).rgb();
+        for (const QPoint& at : changed)
+            QVERIFY2(picture.pixel(at) != white, qPrintable(QString("(%1, %2) unchanged").arg(at.x()).arg(at.y())));
+        for (const QPoint& at : kept)
+            QVERIFY2(picture.pixel(at) == white, qPrintable(QString("(%1, %2) changed").arg(at.x()).arg(at.y())));
+        QRect touched;
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                if (picture.pixel(x, y) != white)
+                    touched |= QRect(x, y, 1, 1);
+            }
+        }
+        QVERIFY2(within.contains(touched) || (within.isEmpty() && touched.isEmpty()),
+                 qPrintable(QString("changes in (%1, %2) %3 x %4")
+                                .arg(touched.x()).arg(touched.y()).arg(touched.width()).arg(touched.height())));
+        QCOMPARE(touched.isEmpty(), within.isEmpty());
     }
 
     void messageBoxesTakeScriptedOrDefaultAnswers()
