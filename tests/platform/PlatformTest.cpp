@@ -15,6 +15,7 @@
 #include <vector>
 
 Q_DECLARE_METATYPE(std::function<void(CDC&)>)
+Q_DECLARE_METATYPE(std::function<void(CListCtrl&)>)
 
 namespace {
 
@@ -80,6 +81,24 @@ public:
 BEGIN_MESSAGE_MAP(KeyedPaintDialog, CDialog)
     ON_WM_PAINT()
 END_MESSAGE_MAP()
+
+// The list-change notifications a window receives, as "row:what".
+QStringList g_listChanges;
+WNDPROC g_listParentProc = nullptr;
+LRESULT ListParentProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_NOTIFY) {
+        const auto* change = reinterpret_cast<const NMLISTVIEW*>(lParam);
+        if (change->hdr.code == LVN_ITEMCHANGED) {
+            const QString what = change->uChanged == LVIF_STATE   ? "state"
+                                 : change->uChanged == LVIF_TEXT  ? "text"
+                                 : change->uChanged == LVIF_PARAM ? "data"
+                                                                  : QString::number(change->uChanged);
+            g_listChanges << QString("%1:%2").arg(change->iItem).arg(what);
+        }
+    }
+    return CallWindowProc(g_listParentProc, hWnd, message, wParam, lParam);
+}
 
 // Whether the window's shape lets the point show.
 bool Shows(const QWidget* w, QPoint at) { return w->mask().isEmpty() ? w->rect().contains(at) : w->mask().contains(at); }
@@ -401,6 +420,67 @@ private slots:
                  qPrintable(QString("changes in (%1, %2) %3 x %4")
                                 .arg(touched.x()).arg(touched.y()).arg(touched.width()).arg(touched.height())));
         QCOMPARE(touched.isEmpty(), within.isEmpty());
+    }
+
+    // A list of rows "r0", "r1", "r2" in two columns; each row reads
+    // "column 0,column 1,item data".
+    void listRowsSelectionAndNotifications_data()
+    {
+        using Steps = std::function<void(CListCtrl&)>;
+        QTest::addColumn<Steps>("steps");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<QStringList>("changes");
+        const QStringList three{"r0,,0", "r1,,0", "r2,,0"};
+        QTest::newRow("a row inserted between others")
+            << Steps([](CListCtrl& list) { QCOMPARE(list.InsertItem(1, "new"), 1); })
+            << QStringList{"r0,,0", "new,,0", "r1,,0", "r2,,0"} << -1 << QStringList{};
+        QTest::newRow("text in the second column")
+            << Steps([](CListCtrl& list) { QVERIFY(list.SetItemText(1, 1, "b")); })
+            << QStringList{"r0,,0", "r1,b,0", "r2,,0"} << -1 << QStringList{"1:text"};
+        QTest::newRow("text for a row that does not exist")
+            << Steps([](CListCtrl& list) { QVERIFY(!list.SetItemText(3, 0, "x")); }) << three << -1 << QStringList{};
+        QTest::newRow("item data") << Steps([](CListCtrl& list) { QVERIFY(list.SetItemData(2, 99)); })
+                                   << QStringList{"r0,,0", "r1,,0", "r2,,99"} << -1 << QStringList{"2:data"};
+        QTest::newRow("selecting a row takes the selection from the other")
+            << Steps([](CListCtrl& list) {
+                   list.SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+                   list.SetItemState(2, LVIS_SELECTED, LVIS_SELECTED);
+                   QCOMPARE(list.GetItemState(0, LVIS_SELECTED), UINT(0));
+               })
+            << three << 2 << QStringList{"0:state", "0:state", "2:state"};
+    }
+    void listRowsSelectionAndNotifications()
+    {
+        using Steps = std::function<void(CListCtrl&)>;
+        QFETCH(Steps, steps);
+        QFETCH(QStringList, rows);
+        QFETCH(int, selected);
+        QFETCH(QStringList, changes);
+        CDialog parent(kTestDialog);
+        QVERIFY(parent.Create(kTestDialog));
+        CListCtrl list;
+        QVERIFY(list.Create(WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_SINGLESEL | LVS_OWNERDRAWFIXED, CRect(0, 0, 200, 100),
+                            &parent, 900));
+        list.InsertColumn(0, "A", LVCFMT_LEFT, 80);
+        list.InsertColumn(1, "B", LVCFMT_LEFT, 80);
+        for (int i = 0; i < 3; ++i)
+            list.InsertItem(i, "r" + std::to_string(i));
+        g_listChanges.clear();
+        g_listParentProc = reinterpret_cast<WNDPROC>(
+            SetWindowLong(parent.m_hWnd, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(&ListParentProc)));
+
+        steps(list);
+        QStringList shown;
+        for (int row = 0; row < list.GetItemCount(); ++row) {
+            shown << QString("%1,%2,%3")
+                         .arg(QString::fromStdString(list.GetItemText(row, 0)),
+                              QString::fromStdString(list.GetItemText(row, 1)))
+                         .arg(list.GetItemData(row));
+        }
+        QCOMPARE(shown, rows);
+        QCOMPARE(list.GetNextItem(-1, LVNI_SELECTED), selected);
+        QCOMPARE(g_listChanges, changes);
     }
 
     void messageBoxesTakeScriptedOrDefaultAnswers()
