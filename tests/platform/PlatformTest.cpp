@@ -101,7 +101,10 @@ LRESULT ListParentProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
 }
 
 // Whether the window's shape lets the point show.
-bool Shows(const QWidget* w, QPoint at) { return w->mask().isEmpty() ? w->rect().contains(at) : w->mask().contains(at); }
+bool Shows(const QWidget* w, QPoint at)
+{
+    return w->mask().isEmpty() ? w->rect().contains(at) : w->mask().contains(at);
+}
 
 // A procedure put in front of a window's own, as a hook would.
 std::vector<UINT> g_hooked;
@@ -460,8 +463,8 @@ private slots:
         CDialog parent(kTestDialog);
         QVERIFY(parent.Create(kTestDialog));
         CListCtrl list;
-        QVERIFY(list.Create(WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_SINGLESEL | LVS_OWNERDRAWFIXED, CRect(0, 0, 200, 100),
-                            &parent, 900));
+        const DWORD style = WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_SINGLESEL | LVS_OWNERDRAWFIXED;
+        QVERIFY(list.Create(style, CRect(0, 0, 200, 100), &parent, 900));
         list.InsertColumn(0, "A", LVCFMT_LEFT, 80);
         list.InsertColumn(1, "B", LVCFMT_LEFT, 80);
         for (int i = 0; i < 3; ++i)
