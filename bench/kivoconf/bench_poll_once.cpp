@@ -26,6 +26,8 @@ std::unique_ptr<CKIVODlg> connectedWindow()
     dialog->KillTimer(1);
     dialog->ShowWindow(SW_SHOW);
     dialog->PollOnce();
+    // The figure is the tick's own cost, not the fake's growing call log.
+    fake().calls.setRecording(false);
     return dialog;
 }
 

@@ -84,7 +84,7 @@ INT_PTR CDialog::DoModal()
         ShowWindow(SW_SHOWNORMAL);
     });
     if (ScriptedAnswers::Enabled()) {
-        auto handler = ScriptedAnswers::TakeModalHandler();
+        auto handler = ScriptedAnswers::TakeModalHandler(GetTemplateId());
         QTimer::singleShot(0, widget, [this, widget, handler] {
             if (!widget || m_ended)
                 return;

@@ -12,6 +12,7 @@ struct Script {
     std::deque<std::function<void(CDialog&)>> modalHandlers;
     std::deque<bool> shellExecuteAnswers;
     std::vector<ScriptedAnswers::MessageBoxShown> messageBoxes;
+    std::vector<UINT> modalDialogs;
     std::vector<std::vector<std::string>> menus;
     std::vector<std::string> shellExecutes;
     int beeps = 0;
@@ -35,6 +36,8 @@ template <typename T> std::optional<T> takeFront(std::deque<T>& queue)
 } // namespace
 
 void ScriptedAnswers::Enable() { script().enabled = true; }
+
+void ScriptedAnswers::Disable() { script().enabled = false; }
 
 bool ScriptedAnswers::Enabled() { return script().enabled; }
 
@@ -66,6 +69,8 @@ const std::vector<ScriptedAnswers::MessageBoxShown>& ScriptedAnswers::MessageBox
     return script().messageBoxes;
 }
 
+const std::vector<UINT>& ScriptedAnswers::ModalDialogs() { return script().modalDialogs; }
+
 const std::vector<std::vector<std::string>>& ScriptedAnswers::MenusShown() { return script().menus; }
 
 const std::vector<std::string>& ScriptedAnswers::ShellExecutes() { return script().shellExecutes; }
@@ -95,10 +100,11 @@ std::optional<std::optional<std::string>> ScriptedAnswers::TakeFileDialogAnswer(
     return takeFront(script().fileDialogAnswers).value_or(std::nullopt);
 }
 
-std::optional<std::function<void(CDialog&)>> ScriptedAnswers::TakeModalHandler()
+std::optional<std::function<void(CDialog&)>> ScriptedAnswers::TakeModalHandler(UINT templateId)
 {
     if (!Enabled())
         return std::nullopt;
+    script().modalDialogs.push_back(templateId);
     return takeFront(script().modalHandlers);
 }
 

@@ -1,7 +1,8 @@
 // Answers for the layer's modal dialogs, given by a test in advance, so no
 // test ever waits for a person. Once enabled, a message box, menu or file
 // dialog without a scripted answer takes its default (the default button, no
-// menu choice, cancel) and is recorded all the same.
+// menu choice, cancel) and is recorded all the same, so a test can tell that
+// nothing opened.
 #pragma once
 
 #include "WinTypes.h"
@@ -22,6 +23,8 @@ public:
     };
 
     static void Enable();
+    // Real boxes and dialogs again, for a test that works them with keys.
+    static void Disable();
     static bool Enabled();
     // Forgets every queued answer and every record.
     static void Reset();
@@ -36,6 +39,8 @@ public:
     static void PushShellExecuteAnswer(bool opened);
 
     static const std::vector<MessageBoxShown>& MessageBoxes();
+    // The template of each modal dialog run, in order, answered or not.
+    static const std::vector<UINT>& ModalDialogs();
     // The texts of each menu shown, item by item ("" for a separator).
     static const std::vector<std::vector<std::string>>& MenusShown();
     // Every target handed to ShellExecute, in order, refused ones included.
@@ -46,7 +51,7 @@ public:
     static std::optional<int> TakeMessageBoxAnswer(const MessageBoxShown& shown);
     static std::optional<UINT> TakeMenuChoice(const std::vector<std::string>& items);
     static std::optional<std::optional<std::string>> TakeFileDialogAnswer();
-    static std::optional<std::function<void(CDialog&)>> TakeModalHandler();
+    static std::optional<std::function<void(CDialog&)>> TakeModalHandler(UINT templateId);
     static std::optional<bool> TakeShellExecuteAnswer(const std::string& file);
     // True when the beep was recorded instead of sounded.
     static bool RecordBeep();

@@ -6,11 +6,16 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
 
+#include <functional>
 #include <vector>
+
+Q_DECLARE_METATYPE(std::function<void(CDC&)>)
+Q_DECLARE_METATYPE(std::function<void(CListCtrl&)>)
 
 namespace {
 
@@ -58,6 +63,48 @@ BEGIN_MESSAGE_MAP(RecordingDialog, CDialog)
     ON_WM_TIMER()
     ON_MESSAGE(WM_USER + 7, OnPrivate)
 END_MESSAGE_MAP()
+
+// A dialog whose paint leaves a 20 x 10 block in magenta at its top left.
+class KeyedPaintDialog : public CDialog {
+    DECLARE_MESSAGE_MAP()
+public:
+    KeyedPaintDialog() : CDialog(kTestDialog) {}
+    void OnPaint()
+    {
+        CPaintDC dc(this);
+        const CRect block(0, 0, 20, 10);
+        dc.FillSolidRect(&block, kMagenta);
+    }
+    static constexpr COLORREF kMagenta = RGB(255, 0, 255);
+};
+
+BEGIN_MESSAGE_MAP(KeyedPaintDialog, CDialog)
+    ON_WM_PAINT()
+END_MESSAGE_MAP()
+
+// The list-change notifications a window receives, as "row:what".
+QStringList g_listChanges;
+WNDPROC g_listParentProc = nullptr;
+LRESULT ListParentProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_NOTIFY) {
+        const auto* change = reinterpret_cast<const NMLISTVIEW*>(lParam);
+        if (change->hdr.code == LVN_ITEMCHANGED) {
+            const QString what = change->uChanged == LVIF_STATE   ? "state"
+                                 : change->uChanged == LVIF_TEXT  ? "text"
+                                 : change->uChanged == LVIF_PARAM ? "data"
+                                                                  : QString::number(change->uChanged);
+            g_listChanges << QString("%1:%2").arg(change->iItem).arg(what);
+        }
+    }
+    return CallWindowProc(g_listParentProc, hWnd, message, wParam, lParam);
+}
+
+// Whether the window's shape lets the point show.
+bool Shows(const QWidget* w, QPoint at)
+{
+    return w->mask().isEmpty() ? w->rect().contains(at) : w->mask().contains(at);
+}
 
 // A procedure put in front of a window's own, as a hook would.
 std::vector<UINT> g_hooked;
@@ -184,6 +231,8 @@ private slots:
 
         RecordingDialog unscripted;
         QCOMPARE(unscripted.DoModal(), INT_PTR(IDCANCEL));
+        // Both are on record, the unanswered one too.
+        QCOMPARE(ScriptedAnswers::ModalDialogs(), (std::vector<UINT>{kTestDialog, kTestDialog}));
     }
 
     void theCloseBoxCancelsTheDialog()
@@ -264,6 +313,177 @@ private slots:
         combo.SetCurSel(3);
         QCOMPARE(combo.SelectString(start, text.toStdString()), found);
         QCOMPARE(combo.GetCurSel(), found == CB_ERR ? 3 : found);
+    }
+
+    // The alpha becomes the window's opacity; the key colour left by a
+    // paint is cut out of its shape; an alpha of 0 cuts the whole shape away
+    // while the window stays shown.
+    void layeredWindowsTakeOpacityAndShape_data()
+    {
+        QTest::addColumn<DWORD>("flags");
+        QTest::addColumn<int>("alpha");
+        QTest::addColumn<double>("opacity");
+        QTest::addColumn<bool>("keyShows");
+        QTest::addColumn<bool>("restShows");
+        QTest::newRow("opaque") << LWA_ALPHA << 255 << 1.0 << true << true;
+        QTest::newRow("half") << LWA_ALPHA << 128 << 128 / 255.0 << true << true;
+        QTest::newRow("alpha 0") << LWA_ALPHA << 0 << 0.0 << false << false;
+        QTest::newRow("key colour") << (LWA_COLORKEY | LWA_ALPHA) << 255 << 1.0 << false << true;
+        QTest::newRow("key colour, half") << (LWA_COLORKEY | LWA_ALPHA) << 128 << 128 / 255.0 << false << true;
+        QTest::newRow("key colour, alpha 0") << (LWA_COLORKEY | LWA_ALPHA) << 0 << 0.0 << false << false;
+    }
+    void layeredWindowsTakeOpacityAndShape()
+    {
+        QFETCH(DWORD, flags);
+        QFETCH(int, alpha);
+        QFETCH(double, opacity);
+        QFETCH(bool, keyShows);
+        QFETCH(bool, restShows);
+        KeyedPaintDialog dialog;
+        QVERIFY(dialog.Create(kTestDialog));
+        QVERIFY(!SetLayeredWindowAttributes(dialog.m_hWnd, KeyedPaintDialog::kMagenta, 255, LWA_ALPHA));
+        dialog.ModifyStyleEx(0, WS_EX_LAYERED);
+        dialog.ShowWindow(SW_SHOW);
+        QVERIFY(SetLayeredWindowAttributes(dialog.m_hWnd, KeyedPaintDialog::kMagenta, static_cast<BYTE>(alpha), flags));
+        dialog.Widget()->repaint();
+
+        QWidget* w = dialog.Widget();
+        QCOMPARE(w->windowOpacity(), opacity);
+        QCOMPARE(Shows(w, QPoint(5, 5)), keyShows);
+        QCOMPARE(Shows(w, QPoint(30, 30)), restShows);
+        QVERIFY(dialog.IsWindowVisible());
+    }
+
+    // Drawing on a white 40 x 20 picture: the pixels each operation changes,
+    // those it must leave, and the box every change stays inside (empty: no
+    // change at all).
+    void drawingContextTouchesWhatItShould_data()
+    {
+        using Draw = std::function<void(CDC&)>;
+        QTest::addColumn<Draw>("draw");
+        QTest::addColumn<QList<QPoint>>("changed");
+        QTest::addColumn<QList<QPoint>>("kept");
+        QTest::addColumn<QRect>("within");
+        QTest::newRow("filled rectangle") << Draw([](CDC& dc) {
+            const CRect r(2, 2, 6, 6);
+            dc.FillSolidRect(&r, RGB(255, 0, 0));
+        }) << QList<QPoint>{{2, 2}, {5, 5}} << QList<QPoint>{{6, 6}} << QRect(2, 2, 4, 4);
+        QTest::newRow("a line stops short of its end") << Draw([](CDC& dc) {
+            dc.MoveTo(1, 5);
+            dc.LineTo(8, 5);
+        }) << QList<QPoint>{{1, 5}, {7, 5}} << QList<QPoint>{{8, 5}} << QRect(1, 5, 7, 1);
+        QTest::newRow("a frame one pixel wide inside the rectangle") << Draw([](CDC& dc) {
+            CBrush red(RGB(255, 0, 0));
+            const CRect r(2, 2, 8, 8);
+            dc.FrameRect(&r, &red);
+        }) << QList<QPoint>{{2, 2}, {7, 7}, {7, 2}} << QList<QPoint>{{4, 4}, {8, 8}} << QRect(2, 2, 6, 6);
+        QTest::newRow("clipping") << Draw([](CDC& dc) {
+            dc.IntersectClipRect(0, 0, 5, 5);
+            const CRect all(0, 0, 40, 20);
+            dc.FillSolidRect(&all, RGB(255, 0, 0));
+        }) << QList<QPoint>{{4, 4}} << QList<QPoint>{{5, 5}} << QRect(0, 0, 5, 5);
+        QTest::newRow("a focus rectangle drawn twice leaves nothing") << Draw([](CDC& dc) {
+            const CRect r(2, 2, 30, 15);
+            dc.DrawFocusRect(&r);
+            dc.DrawFocusRect(&r);
+        }) << QList<QPoint>{} << QList<QPoint>{} << QRect();
+        QTest::newRow("right-aligned text") << Draw([](CDC& dc) {
+            CRect r(0, 0, 40, 20);
+            dc.SetBkMode(TRANSPARENT);
+            dc.DrawText("ii", &r, DT_RIGHT | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+        }) << QList<QPoint>{} << QList<QPoint>{} << QRect(20, 0, 20, 20);
+    }
+    void drawingContextTouchesWhatItShould()
+    {
+        using Draw = std::function<void(CDC&)>;
+        QFETCH(Draw, draw);
+        QFETCH(QList<QPoint>, changed);
+        QFETCH(QList<QPoint>, kept);
+        QFETCH(QRect, within);
+        QImage picture(40, 20, QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        {
+            QPainter painter(&picture);
+            CDC dc(&painter);
+            draw(dc);
+        }
+        const QRgb white = QColor(Qt::white).rgb();
+        for (const QPoint& at : changed)
+            QVERIFY2(picture.pixel(at) != white, qPrintable(QString("(%1, %2) unchanged").arg(at.x()).arg(at.y())));
+        for (const QPoint& at : kept)
+            QVERIFY2(picture.pixel(at) == white, qPrintable(QString("(%1, %2) changed").arg(at.x()).arg(at.y())));
+        QRect touched;
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                if (picture.pixel(x, y) != white)
+                    touched |= QRect(x, y, 1, 1);
+            }
+        }
+        QVERIFY2(within.contains(touched) || (within.isEmpty() && touched.isEmpty()),
+                 qPrintable(QString("changes in (%1, %2) %3 x %4")
+                                .arg(touched.x()).arg(touched.y()).arg(touched.width()).arg(touched.height())));
+        QCOMPARE(touched.isEmpty(), within.isEmpty());
+    }
+
+    // A list of rows "r0", "r1", "r2" in two columns; each row reads
+    // "column 0,column 1,item data".
+    void listRowsSelectionAndNotifications_data()
+    {
+        using Steps = std::function<void(CListCtrl&)>;
+        QTest::addColumn<Steps>("steps");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<QStringList>("changes");
+        const QStringList three{"r0,,0", "r1,,0", "r2,,0"};
+        QTest::newRow("a row inserted between others")
+            << Steps([](CListCtrl& list) { QCOMPARE(list.InsertItem(1, "new"), 1); })
+            << QStringList{"r0,,0", "new,,0", "r1,,0", "r2,,0"} << -1 << QStringList{};
+        QTest::newRow("text in the second column")
+            << Steps([](CListCtrl& list) { QVERIFY(list.SetItemText(1, 1, "b")); })
+            << QStringList{"r0,,0", "r1,b,0", "r2,,0"} << -1 << QStringList{"1:text"};
+        QTest::newRow("text for a row that does not exist")
+            << Steps([](CListCtrl& list) { QVERIFY(!list.SetItemText(3, 0, "x")); }) << three << -1 << QStringList{};
+        QTest::newRow("item data") << Steps([](CListCtrl& list) { QVERIFY(list.SetItemData(2, 99)); })
+                                   << QStringList{"r0,,0", "r1,,0", "r2,,99"} << -1 << QStringList{"2:data"};
+        QTest::newRow("selecting a row takes the selection from the other")
+            << Steps([](CListCtrl& list) {
+                   list.SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+                   list.SetItemState(2, LVIS_SELECTED, LVIS_SELECTED);
+                   QCOMPARE(list.GetItemState(0, LVIS_SELECTED), UINT(0));
+               })
+            << three << 2 << QStringList{"0:state", "0:state", "2:state"};
+    }
+    void listRowsSelectionAndNotifications()
+    {
+        using Steps = std::function<void(CListCtrl&)>;
+        QFETCH(Steps, steps);
+        QFETCH(QStringList, rows);
+        QFETCH(int, selected);
+        QFETCH(QStringList, changes);
+        CDialog parent(kTestDialog);
+        QVERIFY(parent.Create(kTestDialog));
+        CListCtrl list;
+        const DWORD style = WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_SINGLESEL | LVS_OWNERDRAWFIXED;
+        QVERIFY(list.Create(style, CRect(0, 0, 200, 100), &parent, 900));
+        list.InsertColumn(0, "A", LVCFMT_LEFT, 80);
+        list.InsertColumn(1, "B", LVCFMT_LEFT, 80);
+        for (int i = 0; i < 3; ++i)
+            list.InsertItem(i, "r" + std::to_string(i));
+        g_listChanges.clear();
+        g_listParentProc = reinterpret_cast<WNDPROC>(
+            SetWindowLong(parent.m_hWnd, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(&ListParentProc)));
+
+        steps(list);
+        QStringList shown;
+        for (int row = 0; row < list.GetItemCount(); ++row) {
+            shown << QString("%1,%2,%3")
+                         .arg(QString::fromStdString(list.GetItemText(row, 0)),
+                              QString::fromStdString(list.GetItemText(row, 1)))
+                         .arg(list.GetItemData(row));
+        }
+        QCOMPARE(shown, rows);
+        QCOMPARE(list.GetNextItem(-1, LVNI_SELECTED), selected);
+        QCOMPARE(g_listChanges, changes);
     }
 
     void messageBoxesTakeScriptedOrDefaultAnswers()

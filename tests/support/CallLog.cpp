@@ -22,7 +22,13 @@ bool matches(std::string_view call, std::string_view key)
 
 void CallLog::add(std::string call)
 {
-    calls_.push_back(std::move(call));
+    if (recording_)
+        calls_.push_back(std::move(call));
+}
+
+void CallLog::setRecording(bool recording)
+{
+    recording_ = recording;
 }
 
 void CallLog::clear()

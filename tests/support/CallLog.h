@@ -16,6 +16,9 @@ class CallLog {
 public:
     void add(std::string call);
     void clear();
+    // While off, add() keeps nothing: a benchmark's loop would otherwise
+    // grow the log without end and time the growing.
+    void setRecording(bool recording);
 
     const std::vector<std::string>& all() const;
     // The matching calls, in order.
@@ -31,6 +34,7 @@ public:
 
 private:
     std::vector<std::string> calls_;
+    bool recording_ = true;
 };
 
 } // namespace kivotest

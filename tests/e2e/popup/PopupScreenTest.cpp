@@ -220,10 +220,8 @@ private slots:
         store("Transparency", 50);
         showPopup();
         m_popup->ShowPopup();
-        QTRY_VERIFY_WITH_TIMEOUT(m_popup->m_nOpacity > 100, 3000);
-        QCOMPARE(OpacityProperty(m_popup->Widget()), OpacityOfAlpha(255));
-        QTRY_COMPARE_WITH_TIMEOUT(m_popup->m_nTimerId, -1, 5000);
-        QCOMPARE(OpacityProperty(m_popup->Widget()), OpacityOfAlpha(127));
+        QTRY_COMPARE_WITH_TIMEOUT(OpacityProperty(m_popup->Widget()), OpacityOfAlpha(255), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(OpacityProperty(m_popup->Widget()), OpacityOfAlpha(127), 5000);
     }
 
     void withoutACompositorAlphaZeroShowsNothing()
@@ -256,11 +254,14 @@ private slots:
                             bitmap, painted, area.topLeft(), 255),
                  0);
 
-        // A whole fade, driven by its timer alone, ends invisible again.
+        // A whole fade, driven by its timer alone, shows the popup and ends
+        // invisible again.
         m_popup->ApplyOpacity(0);
+        QVERIFY(onlyBackdrop(ScreenWhen(onlyBackdrop)));
         m_popup->ShowPopup();
-        QTRY_VERIFY_WITH_TIMEOUT(!m_popup->m_bFadingIn, 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(m_popup->m_nTimerId, -1, 5000);
+        QVERIFY(!onlyBackdrop(ScreenWhen([&](const QImage& s) { return !onlyBackdrop(s); })));
+        // Screenshots slow the timer down, so the fade's end is awaited first.
+        QTRY_COMPARE_WITH_TIMEOUT(m_popup->Widget()->windowOpacity(), 0.0, 10000);
         QVERIFY(onlyBackdrop(ScreenWhen(onlyBackdrop)));
     }
 

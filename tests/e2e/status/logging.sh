@@ -66,15 +66,16 @@ check_log "$first"
 press_log_button
 second=$(wait_for_log 2) || fail "a second Start made no new file"
 [ "$second" != "$first" ] || fail "the second Start reused $first"
-wait_for_lines "$second" 2 4 || fail "$second: no rows"
-press_log_button
-check_log "$second"
+wait_for_lines "$second" 3 6 || fail "$second: no rows"
 
-# Escape ends the program; the rows stay in the file.
+# Escape while logging runs ends the program; the rows stay in the file,
+# which ends with a whole row.
 kept=$(lines "$second")
 xdotool windowfocus --sync "$id" key Escape
 for _ in $(seq 50); do kill -0 "$LAST_PID" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$LAST_PID" 2>/dev/null && fail "Escape did not end kivoconf"
 [ "$(lines "$second")" -ge "$kept" ] || fail "$second lost rows at the end"
+[ -z "$(tail -c 1 "$second")" ] || fail "$second ends inside a row: $(tail -n 1 "$second")"
+check_log "$second"
 [ "$(logs | wc -l)" -eq 2 ] || fail "log files: $(logs)"
 exit 0

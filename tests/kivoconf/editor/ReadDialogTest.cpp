@@ -72,14 +72,19 @@ QStringList offered()
 // Runs the dialog for kIndex with `steps` done inside it; its end code.
 LONG_PTR runDialog(std::function<void(CDialog&)> steps)
 {
-    ScriptedAnswers::PushModalHandler([steps = std::move(steps)](CDialog& dialog) {
+    bool ran = false;
+    ScriptedAnswers::PushModalHandler([steps = std::move(steps), &ran](CDialog& dialog) {
+        ran = true;
         steps(dialog);
         // A failed check returns early with the dialog still open.
         if (QTest::currentTestFailed())
             dialog.EndDialog(IDCANCEL);
     });
     CReadDialog dialog(nullptr, kIndex);
-    return dialog.DoModal();
+    const LONG_PTR result = dialog.DoModal();
+    if (!ran)
+        QTest::qFail("the dialog's steps never ran", __FILE__, __LINE__);
+    return result;
 }
 
 } // namespace

@@ -4,7 +4,10 @@
 #include "PageFixture.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
 
 using kivotest::fake;
 using kivotest::TransferKind;
@@ -212,6 +215,67 @@ private slots:
         QVERIFY(box.type & MB_DEFBUTTON2);
         QCOMPARE(fake().calls.count(restart.toStdString() + "()"), restarts);
         QCOMPARE(Text(*page, IDC_STATIC_STATE), QString("---"));
+    }
+
+    // The real box, worked as a user does: a key goes to the button that has
+    // the focus, a click to the button.
+    void realRestartBoxesAnswerKeysAndClicks_data()
+    {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QString>("restart");
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<int>("restarts");
+        const QString normal = "Are you sure you want to restart device and load parameters?";
+        const QString bootloader =
+            "Are you sure you want to restart device in bootloader mode?\nAll unsynced parameters will be lost!";
+        const QString restartCall = "restartKIVO";
+        const QString bootloaderCall = "restartKIVOInBootloaderMode";
+        QTest::newRow("restart, Enter") << IDC_BTN_RESTART << normal << restartCall << "Enter" << 0;
+        QTest::newRow("restart, Escape") << IDC_BTN_RESTART << normal << restartCall << "Escape" << 0;
+        QTest::newRow("restart, OK clicked") << IDC_BTN_RESTART << normal << restartCall << "OK" << 1;
+        QTest::newRow("bootloader, Enter") << IDC_BTN_BOOTLOADER << bootloader << bootloaderCall << "Enter" << 0;
+        QTest::newRow("bootloader, Escape") << IDC_BTN_BOOTLOADER << bootloader << bootloaderCall << "Escape" << 0;
+        QTest::newRow("bootloader, OK clicked") << IDC_BTN_BOOTLOADER << bootloader << bootloaderCall << "OK" << 1;
+    }
+    void realRestartBoxesAnswerKeysAndClicks()
+    {
+        QFETCH(int, button);
+        QFETCH(QString, question);
+        QFETCH(QString, restart);
+        QFETCH(QString, input);
+        QFETCH(int, restarts);
+        auto page = MakePage();
+
+        QString shown;
+        bool ignored = false;
+        // Acts once the box is up; the box's own loop runs this timer.
+        QTimer user;
+        user.setInterval(10);
+        connect(&user, &QTimer::timeout, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            user.stop();
+            shown = box->text();
+            if (input == "OK")
+                QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+            else
+                QTest::keyClick(box->focusWidget() ? box->focusWidget() : box,
+                                input == "Enter" ? Qt::Key_Return : Qt::Key_Escape);
+            // A box that ignored the input is closed, so the test fails instead of waiting.
+            ignored = box->isVisible();
+            if (ignored)
+                box->done(QMessageBox::Cancel);
+        });
+        user.start();
+        ScriptedAnswers::Disable();
+        Click(*page, button);
+        ScriptedAnswers::Enable();
+
+        QCOMPARE(shown, question);
+        QVERIFY2(!ignored, "the box stayed open");
+        QCOMPARE(fake().calls.count(restart.toStdString() + "()"), restarts);
     }
 };
 

@@ -13,6 +13,8 @@
 
 #include <csignal>
 #include <cstring>
+#include <optional>
+#include <sys/capability.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -100,6 +102,31 @@ public:
 
 private:
     rlimit m_previous{};
+};
+
+// While this lives, file permissions hold for this thread even when it
+// runs as the superuser, who otherwise writes into read-only folders.
+class PermissionsBindTheSuperuser {
+public:
+    PermissionsBindTheSuperuser() : m_saved(cap_get_proc())
+    {
+        cap_t bound = cap_dup(m_saved);
+        const cap_value_t overrides[] = {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH};
+        cap_set_flag(bound, CAP_EFFECTIVE, 2, overrides, CAP_CLEAR);
+        if (cap_set_proc(bound) != 0)
+            qWarning("could not drop the permission overrides: %s", std::strerror(errno));
+        cap_free(bound);
+    }
+    ~PermissionsBindTheSuperuser()
+    {
+        cap_set_proc(m_saved);
+        cap_free(m_saved);
+    }
+    PermissionsBindTheSuperuser(const PermissionsBindTheSuperuser&) = delete;
+    PermissionsBindTheSuperuser& operator=(const PermissionsBindTheSuperuser&) = delete;
+
+private:
+    cap_t m_saved;
 };
 
 } // namespace
@@ -257,10 +284,11 @@ private slots:
     {
         QFETCH(bool, removed);
         QFETCH(QString, reason);
-        if (!removed && geteuid() == 0)
-            QSKIP("the superuser writes into read-only directories");
         const QByteArray path = m_dir->path().toLocal8Bit();
         QVERIFY(removed ? rmdir(path) == 0 : chmod(path, 0500) == 0);
+        std::optional<PermissionsBindTheSuperuser> bound;
+        if (!removed)
+            bound.emplace();
         auto dialog = openMainWindow<ClockedMainWindow>();
         dialog->PollOnce();
 

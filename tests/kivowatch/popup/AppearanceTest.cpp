@@ -125,7 +125,7 @@ private slots:
         QTest::addColumn<bool>("onTop");
         QTest::addColumn<int>("transparency");
         QTest::addColumn<int>("opacity");
-        QTest::addColumn<bool>("fadingIn");
+        QTest::addColumn<bool>("fades");
         const QVariant none;
         // The popup starts with skin 2 (when there is one), on top at 40 %.
         QTest::newRow("OK without changes stores everything again")
@@ -157,7 +157,7 @@ private slots:
         QFETCH(bool, onTop);
         QFETCH(int, transparency);
         QFETCH(int, opacity);
-        QFETCH(bool, fadingIn);
+        QFETCH(bool, fades);
         WriteSkins(folder(), skins);
         store("Skin", 2);
         store("Transparency", 40);
@@ -176,8 +176,7 @@ private slots:
                  stored);
         QCOMPARE(popup.m_bAlwaysOnTop, onTop);
         QCOMPARE(popup.m_nTransparency, transparency);
-        QCOMPARE(popup.m_nOpacity, opacity);
-        QCOMPARE(popup.m_bFadingIn, fadingIn);
+        QCOMPARE(FadeTimerRuns(), fades);
         QCOMPARE(qRound(popup.Widget()->windowOpacity() * 255), opacity * 255 / 100);
     }
 };

@@ -87,7 +87,6 @@ private slots:
         const auto popup = ShownPopup();
         QCOMPARE(popup->m_nTransparency, resting);
         QCOMPARE(popup->m_bAlwaysOnTop, onTop);
-        QCOMPARE(popup->m_nOpacity, opacity);
         QCOMPARE(Alpha(*popup), opacity * 255 / 100);
         QVERIFY(popup->GetExStyle() & WS_EX_LAYERED);
         QVERIFY(!(popup->GetExStyle() & WS_EX_APPWINDOW));
@@ -255,60 +254,62 @@ private slots:
         store("AlwaysOnTop", on ? 0 : 1);
         const auto popup = ShownPopup();
         popup->SetAlwaysOnTop(on);
-        QCOMPARE(popup->m_nOpacity, opacity);
         QCOMPARE(Alpha(*popup), opacity * 255 / 100);
         QCOMPARE(stored("AlwaysOnTop"), QVariant(on ? 1 : 0));
     }
 
+    // The fade as the window shows it: from the resting 50 % up, fully
+    // opaque past 100 % until the turn at the peak, then down again.
     void showPopupStartsAndTurnsTheFade()
     {
         store("Transparency", 50);
         const auto popup = ShownPopup();
-        QCOMPARE(popup->m_nTimerId, -1);
+        QVERIFY(!FadeTimerRuns());
+        QCOMPARE(Alpha(*popup), 127);
 
         popup->ShowPopup();
-        QCOMPARE(popup->m_nTimerId, 1);
-        QVERIFY(popup->m_bFadingIn);
-        Tick(*popup, 60);
-        QCOMPARE(popup->m_nOpacity, 110);
+        QVERIFY(FadeTimerRuns());
+        Tick(*popup);
+        QCOMPARE(Alpha(*popup), 51 * 255 / 100);
+        Tick(*popup, 59);
         QCOMPARE(Alpha(*popup), 255);
 
-        // While rising, another ShowPopup changes nothing.
+        // While rising, another ShowPopup changes nothing: the window stays
+        // opaque through the turn (tick 101) until tick 152.
         popup->ShowPopup();
+        Tick(*popup, 91);
+        QCOMPARE(Alpha(*popup), 255);
         Tick(*popup);
-        QCOMPARE(popup->m_nOpacity, 111);
-
-        Tick(*popup, 40); // the turn at 150
-        QVERIFY(!popup->m_bFadingIn);
-        Tick(*popup, 81);
-        QCOMPARE(popup->m_nOpacity, 69);
+        QCOMPARE(Alpha(*popup), 99 * 255 / 100);
+        Tick(*popup, 30);
         QCOMPARE(Alpha(*popup), 69 * 255 / 100);
 
-        // While falling, ShowPopup turns it round at its opacity, on the same timer.
+        // While falling, ShowPopup turns it round where it is, on the same timer.
         popup->ShowPopup();
-        QVERIFY(popup->m_bFadingIn);
-        QCOMPARE(popup->m_nTimerId, 1);
+        QVERIFY(FadeTimerRuns());
         Tick(*popup);
-        QCOMPARE(popup->m_nOpacity, 70);
+        QCOMPARE(Alpha(*popup), 70 * 255 / 100);
 
+        // Up to the peak, the turn, and down to the resting 50 %; one more
+        // tick finds it at rest and stops the timer.
         Tick(*popup, 80 + 1 + 100);
-        QCOMPARE(popup->m_nOpacity, 50);
-        QCOMPARE(popup->m_nTimerId, 1);
+        QCOMPARE(Alpha(*popup), 127);
+        QVERIFY(FadeTimerRuns());
         Tick(*popup);
-        QCOMPARE(popup->m_nTimerId, -1);
-        QCOMPARE(popup->m_nOpacity, 50);
+        QVERIFY(!FadeTimerRuns());
         QCOMPARE(Alpha(*popup), 127);
     }
 
     void theFadeRunsOnItsTimer()
     {
-        // Resting at 100 %, the shortest whole fade: up to the peak and back.
-        store("Transparency", 100);
+        // Not on top: in from invisible to opaque, then out to invisible.
+        store("AlwaysOnTop", 0);
         const auto popup = ShownPopup();
+        QCOMPARE(Alpha(*popup), 0);
         popup->ShowPopup();
-        QTRY_VERIFY_WITH_TIMEOUT(!popup->m_bFadingIn, 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(popup->m_nTimerId, -1, 5000);
-        QCOMPARE(popup->m_nOpacity, 100);
+        QTRY_COMPARE_WITH_TIMEOUT(Alpha(*popup), 255, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!FadeTimerRuns(), 5000);
+        QCOMPARE(Alpha(*popup), 0);
     }
 
     void draggingMovesDocksAndStoresOnRelease_data()
@@ -356,7 +357,7 @@ private slots:
         // Without the capture, movement only fades the popup in.
         Mouse(*popup, WM_MOUSEMOVE, anchor + QPoint(50, 50));
         QCOMPARE(WindowRect(*popup).topLeft(), QPoint(200, 100));
-        QVERIFY(popup->m_bFadingIn);
+        QVERIFY(FadeTimerRuns());
     }
 
     void aDragFollowsThePointerStepByStep()

@@ -62,12 +62,48 @@ private slots:
         QTest::newRow("a work area narrower than the popup") << CRect(0, 0, 100, 984) << CPoint(1130, 848);
         QTest::newRow("a work area lower than the popup: 50 above the desktop's bottom")
             << CRect(0, 0, 1280, 100) << CPoint(1130, 838);
+        // Panels on other edges: the corner follows the work area, not the desktop.
+        QTest::newRow("a panel on the right") << CRect(0, 0, 1216, 1024) << CPoint(1066, 888);
+        QTest::newRow("a panel on the left") << CRect(64, 0, 1280, 1024) << CPoint(1130, 888);
+        QTest::newRow("a panel at the top") << CRect(0, 32, 1280, 1024) << CPoint(1130, 888);
     }
     void dockedCorner()
     {
         QFETCH(CRect, workArea);
         QFETCH(CPoint, corner);
         QCOMPARE(DockedTopLeft(workArea, kDesktop, kPopup), corner);
+    }
+
+    // Beside a panel the limit is the work area's corner: a popup pushed
+    // past the panel comes back beside it and counts as docked there.
+    void clampStopsBesideAPanel_data()
+    {
+        QTest::addColumn<CRect>("workArea");
+        QTest::addColumn<CRect>("rect");
+        QTest::addColumn<CRect>("clamped");
+        QTest::newRow("a panel on the right, pushed under it")
+            << CRect(0, 0, 1216, 1024) << CRect(1100, 500, 1250, 636) << CRect(1066, 500, 1216, 636);
+        QTest::newRow("a panel on the right, pushed off the screen")
+            << CRect(0, 0, 1216, 1024) << CRect(5000, 4000, 5150, 4136) << CRect(1066, 888, 1216, 1024);
+        QTest::newRow("a panel on the left stops the popup at 0, not beside the panel")
+            << CRect(64, 0, 1280, 1024) << CRect(-30, 888, 120, 1024) << CRect(0, 888, 150, 1024);
+        QTest::newRow("a panel at the top stops the popup at 0, not below the panel")
+            << CRect(0, 32, 1280, 1024) << CRect(500, -10, 650, 126) << CRect(500, 0, 650, 136);
+    }
+    void clampStopsBesideAPanel()
+    {
+        QFETCH(CRect, workArea);
+        QFETCH(CRect, rect);
+        QFETCH(CRect, clamped);
+        const CPoint limit(workArea.right, workArea.bottom);
+        QVERIFY(ClampToLimit(rect, limit, kPopup));
+        QCOMPARE(rect, clamped);
+        // The docked place is where the clamp rests and counts as docked.
+        const CRect docked(DockedTopLeft(workArea, kDesktop, kPopup), kPopup);
+        QCOMPARE(IsDockedAt(rect, limit, kPopup), rect == docked);
+        CRect stays = docked;
+        QVERIFY(!ClampToLimit(stays, limit, kPopup));
+        QVERIFY(IsDockedAt(docked, limit, kPopup));
     }
 
     void clampKeepsThePopupOnScreen_data()

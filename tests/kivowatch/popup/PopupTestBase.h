@@ -4,15 +4,28 @@
 #pragma once
 
 #include "FakeKivo.h"
+#include "MessageBridge.h"
 #include "SkinFolder.h"
 #include "WinApp.h"
 
+#include <QAbstractEventDispatcher>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSettings>
 #include <QVariant>
 
 #include <memory>
+
+// Whether a timer at the fade's pace runs (no other window here has one).
+inline bool FadeTimerRuns()
+{
+    for (const auto& timer :
+         QAbstractEventDispatcher::instance()->registeredTimers(&platform::MessageBridge::instance())) {
+        if (timer.interval == 10)
+            return true;
+    }
+    return false;
+}
 
 inline const QColor kDockedColour(40, 40, 40);
 inline const QColor kFloatingColour(20, 30, 90);

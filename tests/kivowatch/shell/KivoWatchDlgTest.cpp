@@ -22,13 +22,16 @@ using Handler = std::function<void(CDialog& hidden)>;
 // loop, and the program then ends with the menu's "Exit" unless it ended already.
 void runProgram(const Handler& whileRunning)
 {
-    ScriptedAnswers::PushModalHandler([whileRunning](CDialog& hidden) {
+    bool ran = false;
+    ScriptedAnswers::PushModalHandler([whileRunning, &ran](CDialog& hidden) {
+        ran = true;
         whileRunning(hidden);
         if (hidden.m_hWnd)
             hidden.SendMessage(WM_COMMAND, ID_EXIT);
     });
     CKivoWatchApp app;
     QCOMPARE(app.InitInstance(), FALSE);
+    QVERIFY2(ran, "the hidden dialog never ran");
 }
 
 void tick(CDialog& hidden) { hidden.SendMessage(WM_TIMER, 1); }
@@ -52,14 +55,15 @@ QWidget* popupWindow()
     return nullptr;
 }
 
-// The templates of the dialogs run from the hidden one, in order.
-QStringList dialogsRun;
-void expectDialog()
+// The templates of the modal dialogs run after the hidden one, in order
+// (each closed itself unanswered).
+QList<int> dialogsRun()
 {
-    ScriptedAnswers::PushModalHandler([](CDialog& dialog) {
-        dialogsRun << QString::number(dialog.GetTemplateId());
-        dialog.EndDialog(IDCANCEL);
-    });
+    const std::vector<UINT>& all = ScriptedAnswers::ModalDialogs();
+    QList<int> run;
+    for (size_t i = 1; i < all.size(); ++i)
+        run << static_cast<int>(all[i]);
+    return run;
 }
 
 } // namespace
@@ -76,7 +80,6 @@ private slots:
         fake().reset();
         ScriptedAnswers::Reset();
         shell = &NotifyIconRecorder::Install();
-        dialogsRun.clear();
     }
 
     void withoutModuleTheNotConnectedImageStays()
@@ -168,15 +171,15 @@ private slots:
         QTest::addColumn<int>("mouseMessage");
         QTest::addColumn<int>("menuChoice");
         QTest::addColumn<int>("menus");
-        QTest::addColumn<QStringList>("dialogs");
-        const QStringList properties{QString::number(IDD_PROPERTIES)};
+        QTest::addColumn<QList<int>>("dialogs");
+        const QList<int> properties{IDD_PROPERTIES};
         QTest::newRow("right click, properties chosen")
             << int(WM_RBUTTONUP) << int(ID_KIVO_PROPERTIES) << 1 << properties;
         QTest::newRow("right click, skin chosen")
-            << int(WM_RBUTTONUP) << int(ID_SKIN) << 1 << QStringList{QString::number(IDD_SKIN)};
-        QTest::newRow("right click, nothing chosen") << int(WM_RBUTTONUP) << 0 << 1 << QStringList{};
+            << int(WM_RBUTTONUP) << int(ID_SKIN) << 1 << QList<int>{IDD_SKIN};
+        QTest::newRow("right click, nothing chosen") << int(WM_RBUTTONUP) << 0 << 1 << QList<int>{};
         QTest::newRow("double click opens properties") << int(WM_LBUTTONDBLCLK) << 0 << 0 << properties;
-        QTest::newRow("single click does nothing") << int(WM_LBUTTONUP) << 0 << 0 << QStringList{};
+        QTest::newRow("single click does nothing") << int(WM_LBUTTONUP) << 0 << 0 << QList<int>{};
     }
 
     void iconCallbacksReachIconAndDialog()
@@ -184,21 +187,20 @@ private slots:
         QFETCH(int, mouseMessage);
         QFETCH(int, menuChoice);
         QFETCH(int, menus);
-        QFETCH(QStringList, dialogs);
+        QFETCH(QList<int>, dialogs);
         if (menuChoice)
             ScriptedAnswers::PushMenuChoice(static_cast<UINT>(menuChoice));
         runProgram([&](CDialog& hidden) {
-            if (!dialogs.isEmpty())
-                expectDialog();
             hidden.SendMessage(WM_USER, IDR_TRAY_MENU, mouseMessage);
-            QTRY_COMPARE(dialogsRun, dialogs);
+            QTRY_COMPARE(dialogsRun(), dialogs);
+            // Time for a dialog posted by mistake to open.
             QTest::qWait(20);
         });
         QCOMPARE(int(ScriptedAnswers::MenusShown().size()), menus);
         if (menus)
             QCOMPARE(ScriptedAnswers::MenusShown()[0],
                      (std::vector<std::string>{"Kivo Properties", "Skin", "", "Exit"}));
-        QCOMPARE(dialogsRun, dialogs);
+        QCOMPARE(dialogsRun(), dialogs);
     }
 
     void movementOverTheIconFadesThePopupIn()
@@ -230,9 +232,8 @@ private slots:
             QCOMPARE(systemMenu->GetMenuString(last), std::string("&About Kivo Tray..."));
             QCOMPARE(systemMenu->GetMenuItemID(last), UINT(IDM_ABOUTBOX));
             QCOMPARE(systemMenu->GetMenuItemID(last - 1), UINT(0));
-            expectDialog();
             hidden.SendMessage(WM_SYSCOMMAND, IDM_ABOUTBOX);
-            QCOMPARE(dialogsRun, QStringList{QString::number(IDD_ABOUTBOX)});
+            QCOMPARE(dialogsRun(), QList<int>{IDD_ABOUTBOX});
         });
     }
 };
