@@ -1,6 +1,7 @@
 #include "Afx.h"
 #include "ScriptedAnswers.h"
 #include "TestResources.h"
+#include "WindowManagerHints.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -264,6 +265,26 @@ private slots:
         combo.SetCurSel(3);
         QCOMPARE(combo.SelectString(start, text.toStdString()), found);
         QCOMPARE(combo.GetCurSel(), found == CB_ERR ? 3 : found);
+    }
+
+    void taskbarButtons_data()
+    {
+        QTest::addColumn<DWORD>("exStyle");
+        QTest::addColumn<bool>("owned");
+        QTest::addColumn<bool>("button");
+        QTest::newRow("a window of its own") << DWORD(0) << false << true;
+        QTest::newRow("an owned window") << DWORD(0) << true << false;
+        QTest::newRow("a tool window") << WS_EX_TOOLWINDOW << false << false;
+        QTest::newRow("an owned window that asks for one") << WS_EX_APPWINDOW << true << true;
+        QTest::newRow("a tool window that asks for one") << (WS_EX_APPWINDOW | WS_EX_TOOLWINDOW) << false << true;
+    }
+
+    void taskbarButtons()
+    {
+        QFETCH(DWORD, exStyle);
+        QFETCH(bool, owned);
+        QFETCH(bool, button);
+        QCOMPARE(platform::HasTaskbarButton(exStyle, owned), button);
     }
 
     void messageBoxesTakeScriptedOrDefaultAnswers()
