@@ -313,8 +313,8 @@ bool MessageBridge::eventFilter(QObject* watched, QEvent* event)
         return false;
     case QEvent::WinIdChange:
     case QEvent::Show:
-        // Each time before the toolkit maps the window: a window manager
-        // forgets a withdrawn window's states.
+        // When the native window is made, and before each map: a window
+        // manager drops the states of a window that was withdrawn.
         if (hWnd->widget->isWindow())
             UpdateTaskbarEntry(hWnd);
         return false;
