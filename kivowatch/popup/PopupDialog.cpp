@@ -22,6 +22,7 @@ BEGIN_MESSAGE_MAP(CPopupDialog, CDialog)
     ON_MOUSE_MESSAGE(WM_LBUTTONUP, OnButtonUp)
     ON_MOUSE_MESSAGE(WM_RBUTTONDOWN, OnButtonDown)
     ON_MOUSE_MESSAGE(WM_RBUTTONUP, OnButtonUp)
+    ON_WM_SETTINGCHANGE()
 END_MESSAGE_MAP()
 
 namespace {
@@ -229,6 +230,25 @@ void CPopupDialog::OnTimer(UINT_PTR)
         m_nTimerId = -1;
     }
     ApplyOpacity(m_nOpacity);
+    Default();
+}
+
+void CPopupDialog::OnSettingChange(UINT flags, const char*)
+{
+    // A panel that starts, moves or changes size after the popup was placed
+    // (an autostarted panel races the tray program at every login) would
+    // cover it until the next hover: follow the work area at once.
+    if (flags == SPI_SETWORKAREA && !HasCapture()) {
+        if (m_bDocked) {
+            PlaceDocked();
+        } else {
+            CRect rect;
+            GetWindowRect(&rect);
+            if (ClampToWorkArea(rect))
+                MoveWindow(&rect, TRUE);
+        }
+        RememberPosition(false);
+    }
     Default();
 }
 

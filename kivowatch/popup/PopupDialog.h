@@ -70,6 +70,7 @@ protected:
     void OnMouseMove(UINT flags, CPoint point);
     void OnButtonDown(UINT flags, CPoint point);
     void OnButtonUp(UINT flags, CPoint point);
+    void OnSettingChange(UINT flags, const char* section);
 
 private:
     void ApplyLook(const SkinLook& look);

@@ -288,6 +288,10 @@ void BuildDialog(const DialogTemplate& t, CDialog* dialog, HWND parent)
         if (t.exStyle & WS_EX_TOPMOST)
             flags |= Qt::WindowStaysOnTopHint;
         widget = new QWidget(parentWidget, flags);
+        // A tool window without a caption is a floating readout: it appears
+        // without taking the focus from the window the user works in.
+        if ((t.exStyle & WS_EX_TOOLWINDOW) && !(t.style & WS_CAPTION))
+            widget->setAttribute(Qt::WA_ShowWithoutActivating);
     }
 
     HWND hWnd = CreateWindowRecord(widget, WindowKind::Dialog, t.style, t.exStyle, 0, child ? nullptr : parent,

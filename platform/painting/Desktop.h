@@ -6,13 +6,21 @@
 #include "WinTypes.h"
 
 constexpr UINT SPI_GETWORKAREA = 0x0030;
+// WM_SETTINGCHANGE with this wParam: the work area has changed.
+constexpr UINT SPI_SETWORKAREA = 0x002F;
 
 // SPI_GETWORKAREA writes the work area to the RECT at `out`; false when no
 // screen is known (or for any other action).
 BOOL SystemParametersInfo(UINT action, UINT param, void* out, UINT winIni);
 HWND GetDesktopWindow();
 
+class QObject;
+
 namespace platform {
 // The rectangle of the primary screen; false when there is none.
 bool DesktopRect(RECT* rect);
+// From now on, for as long as `context` lives, every top-level window gets
+// WM_SETTINGCHANGE with SPI_SETWORKAREA when the work area changes: a
+// panel starts, moves, changes size or goes away.
+void AnnounceWorkAreaChanges(QObject* context);
 } // namespace platform

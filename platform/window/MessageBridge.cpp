@@ -2,11 +2,13 @@
 
 #include "Cursor.h"
 #include "Dc.h"
+#include "Desktop.h"
 #include "DialogStyle.h"
 #include "Font.h"
 #include "LayeredWindow.h"
 #include "Menu.h"
 #include "WinApi.h"
+#include "WindowManagerHints.h"
 #include "WindowRecord.h"
 #include "Wnd.h"
 
@@ -140,6 +142,7 @@ MessageBridge::MessageBridge()
     QFont menuFont(QStringLiteral("Liberation Sans"));
     menuFont.setPixelSize(12);
     QApplication::setFont(menuFont);
+    AnnounceWorkAreaChanges(this);
     // Alt+Space opens the system menu before a focused button takes the space.
     // A filter of its own: this object already filters every window, and as
     // the program's filter too it would hand each window's events over twice.
@@ -307,6 +310,13 @@ bool MessageBridge::eventFilter(QObject* watched, QEvent* event)
         return false;
     case QEvent::FocusOut:
         deliver(hWnd, WM_KILLFOCUS, 0, 0);
+        return false;
+    case QEvent::WinIdChange:
+    case QEvent::Show:
+        // When the native window is made, and before each map: a window
+        // manager drops the states of a window that was withdrawn.
+        if (hWnd->widget->isWindow())
+            UpdateTaskbarEntry(hWnd);
         return false;
     case QEvent::Enter:
         if (asksCursor(hWnd))

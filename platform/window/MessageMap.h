@@ -74,6 +74,11 @@ template <auto F> LRESULT SetCursor(CCmdTarget* t, WPARAM wp, LPARAM lp)
 {
     return (Self<F>(t)->*F)(CWnd::FromHandle(reinterpret_cast<HWND>(wp)), LOWORD(lp), HIWORD(lp));
 }
+template <auto F> LRESULT SettingChange(CCmdTarget* t, WPARAM wp, LPARAM lp)
+{
+    (Self<F>(t)->*F)(static_cast<UINT>(wp), reinterpret_cast<const char*>(lp));
+    return 0;
+}
 template <auto F> LRESULT NcHitTest(CCmdTarget* t, WPARAM, LPARAM lp) { return (Self<F>(t)->*F)(CPoint(lp)); }
 
 } // namespace afxmsg
@@ -113,6 +118,7 @@ template <auto F> LRESULT NcHitTest(CCmdTarget* t, WPARAM, LPARAM lp) { return (
     {WM_WINDOWPOSCHANGING, 0, 0, 0, &afxmsg::WindowPos<&ThisClass::OnWindowPosChanging>},
 #define ON_WM_HSCROLL() {WM_HSCROLL, 0, 0, 0, &afxmsg::Scroll<&ThisClass::OnHScroll>},
 #define ON_WM_VSCROLL() {WM_VSCROLL, 0, 0, 0, &afxmsg::Scroll<&ThisClass::OnVScroll>},
+#define ON_WM_SETTINGCHANGE() {WM_SETTINGCHANGE, 0, 0, 0, &afxmsg::SettingChange<&ThisClass::OnSettingChange>},
 #define ON_WM_SETCURSOR() {WM_SETCURSOR, 0, 0, 0, &afxmsg::SetCursor<&ThisClass::OnSetCursor>},
 #define ON_WM_NCHITTEST() {WM_NCHITTEST, 0, 0, 0, &afxmsg::NcHitTest<&ThisClass::OnNcHitTest>},
 #define ON_WM_MOUSEMOVE() {WM_MOUSEMOVE, 0, 0, 0, &afxmsg::Mouse<&ThisClass::OnMouseMove>},

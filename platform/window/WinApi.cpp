@@ -3,6 +3,7 @@
 #include "Desktop.h"
 #include "MessageBridge.h"
 #include "ScriptedAnswers.h"
+#include "WindowManagerHints.h"
 #include "WindowRecord.h"
 #include "Wnd.h"
 
@@ -17,6 +18,7 @@
 #include <QScreen>
 #include <QWindow>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 #include <unordered_map>
@@ -149,6 +151,17 @@ HWND FindLive(std::uint64_t serial)
     return it == map.end() ? nullptr : it->second;
 }
 
+std::vector<HWND> TopLevelWindows()
+{
+    std::vector<HWND> windows;
+    for (const auto& [serial, h] : registry().bySerial) {
+        if (h->widget && h->widget->isWindow() && !h->destroying)
+            windows.push_back(h);
+    }
+    std::sort(windows.begin(), windows.end(), [](HWND a, HWND b) { return a->serial < b->serial; });
+    return windows;
+}
+
 HWND TopLevelWindow(HWND hWnd)
 {
     HWND top = hWnd;
@@ -273,6 +286,8 @@ LONG_PTR SetWindowLong(HWND hWnd, int index, LONG_PTR value)
         break;
     case GWL_EXSTYLE:
         hWnd->exStyle = static_cast<DWORD>(value);
+        if ((previous ^ value) & (WS_EX_APPWINDOW | WS_EX_TOOLWINDOW))
+            platform::UpdateTaskbarEntry(hWnd);
         break;
     default:
         break;

@@ -12,6 +12,7 @@
 
 #include <map>
 #include <memory>
+#include <vector>
 
 class CWnd;
 
@@ -60,6 +61,8 @@ bool IsLive(HWND hWnd);
 HWND FindLive(std::uint64_t serial);
 // Top-level dialog that contains the window (itself when it is one).
 HWND TopLevelWindow(HWND hWnd);
+// Every live window whose widget is a window of its own, oldest first.
+std::vector<HWND> TopLevelWindows();
 
 // Default handling of control messages, by kind of control.
 LRESULT ButtonDefaultProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, bool& handled);

@@ -1,6 +1,7 @@
 #include "Afx.h"
 #include "ScriptedAnswers.h"
 #include "TestResources.h"
+#include "WindowManagerHints.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -484,6 +485,25 @@ private slots:
         QCOMPARE(shown, rows);
         QCOMPARE(list.GetNextItem(-1, LVNI_SELECTED), selected);
         QCOMPARE(g_listChanges, changes);
+
+    void taskbarButtons_data()
+    {
+        QTest::addColumn<DWORD>("exStyle");
+        QTest::addColumn<bool>("owned");
+        QTest::addColumn<bool>("button");
+        QTest::newRow("a window of its own") << DWORD(0) << false << true;
+        QTest::newRow("an owned window") << DWORD(0) << true << false;
+        QTest::newRow("a tool window") << WS_EX_TOOLWINDOW << false << false;
+        QTest::newRow("an owned window that asks for one") << WS_EX_APPWINDOW << true << true;
+        QTest::newRow("a tool window that asks for one") << (WS_EX_APPWINDOW | WS_EX_TOOLWINDOW) << false << true;
+    }
+
+    void taskbarButtons()
+    {
+        QFETCH(DWORD, exStyle);
+        QFETCH(bool, owned);
+        QFETCH(bool, button);
+        QCOMPARE(platform::HasTaskbarButton(exStyle, owned), button);
     }
 
     void messageBoxesTakeScriptedOrDefaultAnswers()

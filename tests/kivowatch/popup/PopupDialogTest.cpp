@@ -220,6 +220,46 @@ private slots:
         QCOMPARE(stored("Y"), QVariant(topLeft.y()));
     }
 
+    void aWorkAreaChangeReplacesThePopup_data()
+    {
+        QTest::addColumn<QVariant>("storedTopLeft");
+        QTest::addColumn<QPoint>("placedAt");
+        QTest::addColumn<UINT>("change");
+        QTest::addColumn<QPoint>("topLeft");
+        QTest::addColumn<bool>("docked");
+        // Where the window stood when the work area changed under it.
+        const QPoint corner = Corner(kBubbleSize);
+        const QPoint floating(100, 80);
+        QTest::newRow("docked, a panel came: into the new corner")
+            << QVariant() << corner + QPoint(0, 30) << SPI_SETWORKAREA << corner << true;
+        QTest::newRow("docked, a panel went: into the new corner")
+            << QVariant() << corner - QPoint(40, 30) << SPI_SETWORKAREA << corner << true;
+        QTest::newRow("floating, now partly outside: clamped")
+            << QVariant(floating) << QPoint(corner.x() + 60, 80) << SPI_SETWORKAREA << QPoint(corner.x(), 80) << false;
+        QTest::newRow("floating inside: stays") << QVariant(floating) << floating << SPI_SETWORKAREA << floating << false;
+        QTest::newRow("another setting: nothing moves")
+            << QVariant() << corner - QPoint(40, 30) << UINT(0) << corner - QPoint(40, 30) << true;
+    }
+    void aWorkAreaChangeReplacesThePopup()
+    {
+        QFETCH(QVariant, storedTopLeft);
+        QFETCH(QPoint, placedAt);
+        QFETCH(UINT, change);
+        QFETCH(QPoint, topLeft);
+        QFETCH(bool, docked);
+        if (storedTopLeft.isValid()) {
+            store("X", storedTopLeft.toPoint().x());
+            store("Y", storedTopLeft.toPoint().y());
+        }
+        const auto popup = ShownPopup();
+        popup->MoveWindow(placedAt.x(), placedAt.y(), kBubbleSize.width(), kBubbleSize.height());
+        popup->SendMessage(WM_SETTINGCHANGE, change);
+        QCOMPARE(WindowRect(*popup).topLeft(), topLeft);
+        QCOMPARE(popup->m_bDocked, docked);
+        // Only a drag stores a position.
+        QCOMPARE(stored("X"), storedTopLeft.isValid() ? QVariant(storedTopLeft.toPoint().x()) : QVariant());
+    }
+
     void opacityBecomesAlpha_data()
     {
         QTest::addColumn<int>("percent");
