@@ -7,6 +7,7 @@
 //       load=AMPS  steady load current (0 to 40, default 3.0)
 //   "none"                    no module attached
 //   "socket:PATH"             a simulator process on a Unix socket (not built yet)
+//   "usb"                     the module plugged in over USB (hidraw)
 #ifndef KIVO_DEVICEOPTIONS_H
 #define KIVO_DEVICEOPTIONS_H
 
@@ -19,7 +20,7 @@
 namespace kivo {
 
 struct DeviceOptions {
-    enum class Backend { Sim, None, Socket };
+    enum class Backend { Sim, None, Socket, Usb };
 
     Backend backend = Backend::Sim;
     SimOptions sim;

@@ -16,6 +16,8 @@ extern "C" {
 
 void kivoSimUseDrivenClock(bool driven) { Library::instance().useDrivenClock(driven); }
 
+void kivoSimUseHidrawLoopback(bool loopback) { Library::instance().useHidrawLoopback(loopback); }
+
 bool kivoSimAdvance(int ms) { return Library::instance().advance(ms); }
 
 bool kivoSimSetIgnition(bool on) {

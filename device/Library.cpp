@@ -5,6 +5,9 @@
 #include "LinkRunner.h"
 #include "NoneTransport.h"
 #include "RequestQueue.h"
+#include "SimHidrawTransport.h"
+#include "UdevHidrawBus.h"
+#include "UsbTransport.h"
 #include "kivolib.h"
 
 #include <algorithm>
@@ -51,10 +54,16 @@ bool Library::open(int refreshMs) {
 
     auto session = std::make_unique<Session>();
     const bool simulated = options && options->backend == DeviceOptions::Backend::Sim;
-    if (simulated) {
+    if (simulated && hidrawLoopback_) {
+        auto loopback = std::make_unique<SimHidrawTransport>(options->sim);
+        session->sim = &loopback->module();
+        session->transport = std::move(loopback);
+    } else if (simulated) {
         auto sim = std::make_unique<SimTransport>(options->sim);
         session->sim = sim.get();
         session->transport = std::move(sim);
+    } else if (options && options->backend == DeviceOptions::Backend::Usb) {
+        session->transport = std::make_unique<UsbTransport>(std::make_unique<UdevHidrawBus>());
     } else {
         session->transport = std::make_unique<NoneTransport>();
     }

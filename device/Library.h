@@ -38,6 +38,7 @@ public:
 
     // Test control.
     void useDrivenClock(bool driven) { drivenClock_ = driven; }
+    void useHidrawLoopback(bool loopback) { hidrawLoopback_ = loopback; }
     bool advance(int64_t ms);
     // Runs change on the simulated module at the link's present time; false
     // when the simulated back end is not in use.
@@ -55,6 +56,7 @@ private:
     Snapshot snapshot_;
     ParameterCopy parameters_;
     bool drivenClock_ = false;
+    bool hidrawLoopback_ = false;
     std::unique_ptr<Session> session_;
 };
 

@@ -49,6 +49,7 @@ public:
     void setSourceVoltage(double volts);
     void setLoad(double amps);
     void setPlugged(bool plugged) { plugged_ = plugged; }
+    bool plugged() const { return plugged_; }
     // The parameter exchange after `good` more good ones is refused, once.
     void refuseParameterExchange(int good) { refuseCountdown_ = good + 1; }
 

@@ -24,6 +24,12 @@ KIVO_API void kivoSimUseDrivenClock(bool driven);
  * False without the driven clock or before open. */
 KIVO_API bool kivoSimAdvance(int ms);
 
+/* Chooses how the next kivoOpenDeviceHandler with a simulated module
+ * (KIVO_DEVICE=sim...) reaches it: directly (false, the default) or through
+ * the usb back end (true), its reports crossing a socket pair as they would
+ * cross /dev/hidrawN, with kivoSimSetPlugged(false) removing the device. */
+KIVO_API void kivoSimUseHidrawLoopback(bool loopback);
+
 /* Scripted inputs. The first of them stops the built-in drive; the inputs
  * not set keep the values they had at that moment. */
 KIVO_API bool kivoSimSetIgnition(bool on);
