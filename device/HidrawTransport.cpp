@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -19,7 +20,11 @@ constexpr std::size_t kReadBuffer = 2 * hid::kReportSize;
 
 }  // namespace
 
-HidrawTransport::HidrawTransport(int fd, int timeoutMs) : fd_(fd), timeoutMs_(timeoutMs) {}
+HidrawTransport::HidrawTransport(int fd, int timeoutMs) : fd_(fd), timeoutMs_(timeoutMs) {
+    // Every wait goes through poll with the deadline; a read must never block.
+    const int flags = ::fcntl(fd_, F_GETFL);
+    if (flags >= 0 && !(flags & O_NONBLOCK)) ::fcntl(fd_, F_SETFL, flags | O_NONBLOCK);
+}
 
 HidrawTransport::~HidrawTransport() {
     if (fd_ >= 0) ::close(fd_);

@@ -14,7 +14,7 @@ class HidrawTransport final : public Transport {
 public:
     static constexpr int kTimeoutMs = 200;
 
-    // Takes the descriptor over; it should be non-blocking.
+    // Takes the descriptor over (and makes it non-blocking).
     explicit HidrawTransport(int fd, int timeoutMs = kTimeoutMs);
     ~HidrawTransport() override;
     HidrawTransport(const HidrawTransport&) = delete;

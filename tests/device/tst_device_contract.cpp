@@ -1,5 +1,6 @@
 // The library's contract as the programs see it, through kivolib.h, with the
-// simulated module on the driven clock (kivosim.h).
+// simulated module on the driven clock (kivosim.h). With
+// KIVO_TEST_HIDRAW_LOOPBACK set, the module sits behind the usb back end.
 #include "kivolib.h"
 #include "kivosim.h"
 
@@ -162,6 +163,7 @@ class DeviceContractTest : public QObject {
 private slots:
     void init() {
         kivoSimUseDrivenClock(true);
+        kivoSimUseHidrawLoopback(qEnvironmentVariableIsSet("KIVO_TEST_HIDRAW_LOOPBACK"));
         QDir(settingsFolder()).removeRecursively();
         QFile::remove(settingsFolder());
     }
@@ -321,7 +323,8 @@ private slots:
         QTest::newRow("unknown option") << QByteArray("sim:turbo") << false << 255 << QByteArray() << 0.0 << 0.0;
         QTest::newRow("bad number") << QByteArray("sim:vin=abc") << false << 255 << QByteArray() << 0.0 << 0.0;
         QTest::newRow("socket not built") << QByteArray("socket:/tmp/kivo.sock") << false << 255 << QByteArray() << 0.0 << 0.0;
-        QTest::newRow("unknown back end") << QByteArray("usb") << false << 255 << QByteArray() << 0.0 << 0.0;
+        QTest::newRow("usb, none plugged in") << QByteArray("usb") << true << 255 << QByteArray() << 0.0 << 0.0;
+        QTest::newRow("unknown back end") << QByteArray("serial") << false << 255 << QByteArray() << 0.0 << 0.0;
     }
     void deviceOptions() {
         QFETCH(QByteArray, device);

@@ -15,7 +15,6 @@
 #include <memory>
 #include <thread>
 
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -90,12 +89,10 @@ private:
     std::thread thread_;
 };
 
+// (host end, module end)
 std::pair<int, int> devicePair() {
     int ends[2] = {-1, -1};
-    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, ends) != 0) qFatal("socketpair");
-    // The module's end blocks, as the thread serving it expects.
-    const int flags = ::fcntl(ends[1], F_GETFL);
-    ::fcntl(ends[1], F_SETFL, flags & ~O_NONBLOCK);
+    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) qFatal("socketpair");
     return {ends[0], ends[1]};
 }
 
