@@ -32,7 +32,7 @@ std::optional<std::vector<uint8_t>> ReportAssembler::feed(const uint8_t* report,
     const std::size_t place = report[1] & ~kMoreFollows;
     const std::size_t count = report[2];
     if (place == 0) reset();
-    if (place != nextPlace_ || place >= kMaxReports || count == 0 || count > kBytesPerReport) {
+    if (place != nextPlace_ || count == 0 || count > kBytesPerReport || frame_.size() + count > kMaxFrameBytes) {
         reset();
         return std::nullopt;
     }

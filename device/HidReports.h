@@ -10,8 +10,9 @@
 // One frame (FrameCodec's bytes, at most 517) takes 1 to 9 reports sent back
 // to back; the reply comes back the same way, one exchange at a time. The
 // receiver drops a frame whose reports come out of order, a report of the
-// wrong size or id, and a frame of more than 9 reports, and starts again at
+// wrong size or id, and a frame longer than 517 bytes, and starts again at
 // the next report in place 0. The frame's own checksum guards the bytes.
+// The module describes the two reports with kReportDescriptor below.
 #ifndef KIVO_HIDREPORTS_H
 #define KIVO_HIDREPORTS_H
 
@@ -34,6 +35,23 @@ constexpr std::size_t kMaxFrameBytes = FrameCodec::kHeaderSize + FrameCodec::kMa
 constexpr std::size_t kMaxReports = (kMaxFrameBytes + kBytesPerReport - 1) / kBytesPerReport;
 
 using Report = std::array<uint8_t, kReportSize>;
+
+// Vendor-defined page; report 1 carries 63 bytes in and 63 bytes out.
+constexpr uint8_t kReportDescriptor[] = {
+    0x06, 0x00, 0xff,  // usage page: vendor defined
+    0x09, 0x01,        // usage 1
+    0xa1, 0x01,        // collection: application
+    0x85, kReportId,   //   report id
+    0x15, 0x00,        //   logical minimum 0
+    0x26, 0xff, 0x00,  //   logical maximum 255
+    0x75, 0x08,        //   report size: 8 bits
+    0x95, kReportSize - 1,  // report count
+    0x09, 0x02,        //   usage 2
+    0x81, 0x02,        //   input: data, variable, absolute
+    0x09, 0x03,        //   usage 3
+    0x91, 0x02,        //   output: data, variable, absolute
+    0xc0,              // end collection
+};
 
 // The reports that carry one encoded frame; longer input is cut to a frame's
 // largest size.

@@ -7,6 +7,7 @@
 #include "RequestQueue.h"
 #include "SimHidrawTransport.h"
 #include "UdevHidrawBus.h"
+#include "UsbFirstTransport.h"
 #include "UsbTransport.h"
 #include "kivolib.h"
 
@@ -24,6 +25,8 @@ constexpr auto kRelaxed = std::memory_order_relaxed;
 struct Library::Session {
     std::unique_ptr<Transport> transport;
     SimTransport* sim = nullptr;
+    UsbFirstTransport* usbFirst = nullptr;
+    const char* backend = "none";
     RequestQueue requests;
     std::unique_ptr<Link> link;
     std::unique_ptr<LinkRunner> runner;
@@ -41,6 +44,8 @@ Library::~Library() { close(); }
 bool Library::open(int refreshMs) {
     if (session_) return true;
     const char* device = std::getenv("KIVO_DEVICE");
+    const char* debug = std::getenv("KIVO_DEBUG");
+    const bool verbose = debug != nullptr && *debug != '\0';
     std::optional<DeviceOptions> options = DeviceOptions::parse(device);
     if (!options || options->backend == DeviceOptions::Backend::Socket) {
         std::fprintf(stderr, "libkivo: KIVO_DEVICE=\"%s\" is not a back end this build offers; no module\n", device);
@@ -58,21 +63,40 @@ bool Library::open(int refreshMs) {
         auto loopback = std::make_unique<SimHidrawTransport>(options->sim);
         session->sim = &loopback->module();
         session->transport = std::move(loopback);
+        session->backend = "usb";
     } else if (simulated) {
         auto sim = std::make_unique<SimTransport>(options->sim);
         session->sim = sim.get();
         session->transport = std::move(sim);
+        session->backend = "sim";
     } else if (options && options->backend == DeviceOptions::Backend::Usb) {
-        session->transport = std::make_unique<UsbTransport>(std::make_unique<UdevHidrawBus>());
+        session->transport =
+            std::make_unique<UsbTransport>(std::make_unique<UdevHidrawBus>(), HidrawTransport::kTimeoutMs, verbose);
+        session->backend = "usb";
     } else {
         session->transport = std::make_unique<NoneTransport>();
+    }
+    // Without a choice, a module plugged in over USB wins, now or later.
+    if ((device == nullptr || *device == '\0') && !hidrawLoopback_) {
+        auto usbFirst = std::make_unique<UsbFirstTransport>(
+            std::make_unique<UsbTransport>(std::make_unique<UdevHidrawBus>(), HidrawTransport::kTimeoutMs, verbose),
+            std::move(session->transport), verbose);
+        session->usbFirst = usbFirst.get();
+        session->transport = std::move(usbFirst);
     }
     const int period = refreshMs <= 0 ? kDefaultRefreshMs : std::clamp(refreshMs, kMinimumRefreshMs, kMaximumRefreshMs);
     session->link = std::make_unique<Link>(*session->transport, snapshot_, parameters_, session->requests,
                                            SettingsFile(SettingsFile::defaultPath()), period);
     session->runner = std::make_unique<LinkRunner>(*session->link, session->requests, drivenClock_);
     session_ = std::move(session);
+    if (verbose) std::fprintf(stderr, "libkivo: back end %s\n", backend());
     return options && options->backend != DeviceOptions::Backend::Socket;
+}
+
+const char* Library::backend() const {
+    if (!session_) return "none";
+    if (session_->usbFirst != nullptr && session_->usbFirst->usingUsb()) return "usb";
+    return session_->backend;
 }
 
 void Library::close() {

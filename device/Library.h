@@ -26,6 +26,8 @@ public:
 
     bool open(int refreshMs);
     void close();
+    // The back end in use: "usb", "socket", "sim" or "none" (also while closed).
+    const char* backend() const;
 
     Snapshot& snapshot() { return snapshot_; }
     ParameterCopy& parameters() { return parameters_; }

@@ -6,8 +6,8 @@
 
 namespace kivo {
 
-UsbTransport::UsbTransport(std::unique_ptr<HidrawBus> bus, int timeoutMs)
-    : bus_(std::move(bus)), timeoutMs_(timeoutMs) {}
+UsbTransport::UsbTransport(std::unique_ptr<HidrawBus> bus, int timeoutMs, bool verbose)
+    : bus_(std::move(bus)), timeoutMs_(timeoutMs), verbose_(verbose) {}
 
 std::optional<std::vector<uint8_t>> UsbTransport::exchange(const std::vector<uint8_t>& request, int64_t nowMs) {
     follow(nowMs);
@@ -38,12 +38,18 @@ void UsbTransport::follow(int64_t nowMs) {
     }
 }
 
+bool UsbTransport::found(int64_t nowMs) {
+    follow(nowMs);
+    return device_ || !present_.empty();
+}
+
 void UsbTransport::openModule() {
     for (const std::string& node : present_) {
         const int fd = bus_->open(node);
         if (fd >= 0) {
             device_ = std::make_unique<HidrawTransport>(fd, timeoutMs_);
             node_ = node;
+            if (verbose_) std::fprintf(stderr, "libkivo: module opened at %s\n", node_.c_str());
             return;
         }
         if ((fd == -EACCES || fd == -EPERM) && reported_.insert(node).second) {
@@ -56,6 +62,7 @@ void UsbTransport::openModule() {
 }
 
 void UsbTransport::closeModule() {
+    if (verbose_) std::fprintf(stderr, "libkivo: module at %s gone\n", node_.c_str());
     device_.reset();
     node_.clear();
 }

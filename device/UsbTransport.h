@@ -18,12 +18,17 @@ class UsbTransport final : public Transport {
 public:
     static constexpr int64_t kRescanMs = 1000;
 
-    explicit UsbTransport(std::unique_ptr<HidrawBus> bus, int timeoutMs = HidrawTransport::kTimeoutMs);
+    // verbose: one line on stderr for each module opened and lost.
+    explicit UsbTransport(std::unique_ptr<HidrawBus> bus, int timeoutMs = HidrawTransport::kTimeoutMs,
+                          bool verbose = false);
 
     std::optional<std::vector<uint8_t>> exchange(const std::vector<uint8_t>& request, int64_t nowMs) override;
 
     // The device node in use; empty while no module is open.
     const std::string& node() const { return node_; }
+    // Whether a module is plugged in (readable or not), as far as the bus
+    // has told by nowMs; never waits.
+    bool found(int64_t nowMs);
 
 private:
     void follow(int64_t nowMs);
@@ -32,6 +37,7 @@ private:
 
     std::unique_ptr<HidrawBus> bus_;
     const int timeoutMs_;
+    const bool verbose_;
     std::vector<std::string> present_;
     std::set<std::string> reported_;
     std::unique_ptr<HidrawTransport> device_;

@@ -100,6 +100,9 @@ private slots:
         QTest::newRow("no frame bytes") << Reports{noBytes, one[0]} << QList<int>{20};
         QTest::newRow("count past the report") << Reports{tooManyBytes, one[0]} << QList<int>{20};
         QTest::newRow("more than nine reports") << tenReports + one << QList<int>{20};
+        Reports nineFull = reportsOf(9 * 61);
+        nineFull.last()[2] = char(61);
+        QTest::newRow("nine full reports") << nineFull + one << QList<int>{20};
     }
     void brokenSequences() {
         QFETCH(Reports, reports);
