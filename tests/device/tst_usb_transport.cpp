@@ -4,6 +4,7 @@
 #include "HidrawTransport.h"
 #include "Protocol.h"
 #include "SimTransport.h"
+#include "UsbFirstTransport.h"
 #include "UsbTransport.h"
 
 #include <QElapsedTimer>
@@ -120,6 +121,20 @@ public:
 
 private:
     State& state_;
+};
+
+// Stands in for the simulator: answers everything, and counts.
+class CountingFallback final : public Transport {
+public:
+    explicit CountingFallback(int& calls) : calls_(calls) {}
+    std::optional<std::vector<uint8_t>> exchange(const std::vector<uint8_t>& request, int64_t nowMs) override {
+        ++calls_;
+        return module_.exchange(request, nowMs);
+    }
+
+private:
+    int& calls_;
+    SimTransport module_{SimOptions{}};
 };
 
 bool answersHello(Transport& transport, int64_t nowMs = 0) {
@@ -272,6 +287,43 @@ private slots:
         bus.refusals.erase("/dev/hidraw7");
         QVERIFY(answersHello(usb, 3 * UsbTransport::kRescanMs));
         QCOMPARE(usb.node(), std::string("/dev/hidraw7"));
+    }
+
+    void pluggedModuleWinsOverFallback() {
+        FakeBus::State bus;
+        int fallbackCalls = 0;
+        UsbFirstTransport first(std::make_unique<UsbTransport>(std::make_unique<FakeBus>(bus), kTimeoutMs),
+                                std::make_unique<CountingFallback>(fallbackCalls));
+        QVERIFY(answersHello(first, 0));
+        QCOMPARE(fallbackCalls, 1);
+        QVERIFY(!first.usingUsb());
+
+        // Plugged in while the fallback serves: one exchange unanswered, so
+        // the link starts over, then the module answers.
+        bus.present = {"/dev/hidraw4"};
+        bus.pending = {{true, "/dev/hidraw4"}};
+        QVERIFY(!answersHello(first, 10));
+        QVERIFY(first.usingUsb());
+        QVERIFY(answersHello(first, 20));
+        QCOMPARE(bus.opens, 1);
+
+        // Pulled out, it reads as gone; the fallback does not come back.
+        bus.present.clear();
+        bus.pending = {{false, "/dev/hidraw4"}};
+        QVERIFY(!answersHello(first, 30));
+        QVERIFY(!answersHello(first, 30 + UsbTransport::kRescanMs));
+        QCOMPARE(fallbackCalls, 1);
+    }
+
+    void moduleAtOpenIsUsedFromTheStart() {
+        FakeBus::State bus;
+        bus.present = {"/dev/hidraw0"};
+        int fallbackCalls = 0;
+        UsbFirstTransport first(std::make_unique<UsbTransport>(std::make_unique<FakeBus>(bus), kTimeoutMs),
+                                std::make_unique<CountingFallback>(fallbackCalls));
+        QVERIFY(first.usingUsb());
+        QVERIFY(answersHello(first, 0));
+        QCOMPARE(fallbackCalls, 0);
     }
 };
 
