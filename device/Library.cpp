@@ -1,14 +1,10 @@
 #include "Library.h"
 
-#include "DeviceOptions.h"
+#include "BackendChoice.h"
 #include "Link.h"
 #include "LinkRunner.h"
-#include "NoneTransport.h"
 #include "RequestQueue.h"
-#include "SimHidrawTransport.h"
-#include "UdevHidrawBus.h"
-#include "UsbFirstTransport.h"
-#include "UsbTransport.h"
+#include "Protocol.h"
 #include "kivolib.h"
 
 #include <algorithm>
@@ -23,10 +19,7 @@ constexpr auto kRelaxed = std::memory_order_relaxed;
 }  // namespace
 
 struct Library::Session {
-    std::unique_ptr<Transport> transport;
-    SimTransport* sim = nullptr;
-    UsbFirstTransport* usbFirst = nullptr;
-    const char* backend = "none";
+    Backend backend;
     RequestQueue requests;
     std::unique_ptr<Link> link;
     std::unique_ptr<LinkRunner> runner;
@@ -43,14 +36,6 @@ Library::~Library() { close(); }
 
 bool Library::open(int refreshMs) {
     if (session_) return true;
-    const char* device = std::getenv("KIVO_DEVICE");
-    const char* debug = std::getenv("KIVO_DEBUG");
-    const bool verbose = debug != nullptr && *debug != '\0';
-    std::optional<DeviceOptions> options = DeviceOptions::parse(device);
-    if (!options || options->backend == DeviceOptions::Backend::Socket) {
-        std::fprintf(stderr, "libkivo: KIVO_DEVICE=\"%s\" is not a back end this build offers; no module\n", device);
-    }
-
     snapshot_.showAbsent();
     snapshot_.linkState.store(Snapshot::kAbsent, kRelaxed);
     snapshot_.loadState.store(0, kRelaxed);
@@ -58,45 +43,23 @@ bool Library::open(int refreshMs) {
     parameters_.replace(ParameterTable::defaults());
 
     auto session = std::make_unique<Session>();
-    const bool simulated = options && options->backend == DeviceOptions::Backend::Sim;
-    if (simulated && hidrawLoopback_) {
-        auto loopback = std::make_unique<SimHidrawTransport>(options->sim);
-        session->sim = &loopback->module();
-        session->transport = std::move(loopback);
-        session->backend = "usb";
-    } else if (simulated) {
-        auto sim = std::make_unique<SimTransport>(options->sim);
-        session->sim = sim.get();
-        session->transport = std::move(sim);
-        session->backend = "sim";
-    } else if (options && options->backend == DeviceOptions::Backend::Usb) {
-        session->transport =
-            std::make_unique<UsbTransport>(std::make_unique<UdevHidrawBus>(), HidrawTransport::kTimeoutMs, verbose);
-        session->backend = "usb";
-    } else {
-        session->transport = std::make_unique<NoneTransport>();
-    }
-    // Without a choice, a module plugged in over USB wins, now or later.
-    if ((device == nullptr || *device == '\0') && !hidrawLoopback_) {
-        auto usbFirst = std::make_unique<UsbFirstTransport>(
-            std::make_unique<UsbTransport>(std::make_unique<UdevHidrawBus>(), HidrawTransport::kTimeoutMs, verbose),
-            std::move(session->transport), verbose);
-        session->usbFirst = usbFirst.get();
-        session->transport = std::move(usbFirst);
-    }
+    const char* debug = std::getenv("KIVO_DEBUG");
+    const bool verbose = debug != nullptr && *debug != '\0';
+    session->backend = chooseBackend(std::getenv("KIVO_DEVICE"), drivenClock_, hidrawLoopback_, verbose);
     const int period = refreshMs <= 0 ? kDefaultRefreshMs : std::clamp(refreshMs, kMinimumRefreshMs, kMaximumRefreshMs);
-    session->link = std::make_unique<Link>(*session->transport, snapshot_, parameters_, session->requests,
+    session->link = std::make_unique<Link>(*session->backend.transport, snapshot_, parameters_, session->requests,
                                            SettingsFile(SettingsFile::defaultPath()), period);
     session->runner = std::make_unique<LinkRunner>(*session->link, session->requests, drivenClock_);
+    const bool named = session->backend.named;
     session_ = std::move(session);
     if (verbose) std::fprintf(stderr, "libkivo: back end %s\n", backend());
-    return options && options->backend != DeviceOptions::Backend::Socket;
+    return named;
 }
 
 const char* Library::backend() const {
     if (!session_) return "none";
-    if (session_->usbFirst != nullptr && session_->usbFirst->usingUsb()) return "usb";
-    return session_->backend;
+    const Backend& chosen = session_->backend;
+    return chosen.usbFirst != nullptr && chosen.usbFirst->usingUsb() ? "usb" : chosen.name;
 }
 
 void Library::close() {
@@ -191,6 +154,18 @@ bool Library::advance(int64_t ms) { return session_ && session_->runner->advance
 
 int64_t Library::sessionNow() const { return session_ ? session_->runner->now() : 0; }
 
-SimTransport* Library::simTransport() const { return session_ ? session_->sim : nullptr; }
+bool Library::control(const ModuleControl& command) {
+    if (!session_) return false;
+    if (SimTransport* sim = session_->backend.sim) {
+        bool applied = false;
+        sim->control(sessionNow(), [&](SimModule& module) { applied = command.applyTo(module); });
+        return applied;
+    }
+    if (SocketTransport* socket = session_->backend.socket) {
+        const std::optional<std::vector<uint8_t>> reply = socket->control(command, sessionNow());
+        return reply && !reply->empty() && (*reply)[0] == protocol::kOk;
+    }
+    return false;
+}
 
 }  // namespace kivo

@@ -49,11 +49,13 @@ public:
     void setSourceVoltage(double volts);
     void setLoad(double amps);
     void setPlugged(bool plugged) { plugged_ = plugged; }
-    bool plugged() const { return plugged_; }
     // The parameter exchange after `good` more good ones is refused, once.
     void refuseParameterExchange(int good) { refuseCountdown_ = good + 1; }
 
     LiveBlock live() const;
+    const SimInputs& inputs() const { return inputs_; }
+    bool plugged() const { return plugged_; }
+    int64_t now() const { return now_ - clockOffset_; }
 
 private:
     enum class Phase { Running, Rebooting, Bootloader };
