@@ -80,7 +80,7 @@ private:
 };
 
 SimHidrawTransport::SimHidrawTransport(const SimOptions& options)
-    : module_(options), usb_(std::make_unique<Bus>(module_, now_)) {}
+    : module_(options), usb_(std::make_unique<Bus>(module_, now_), kTimeoutMs) {}
 
 std::optional<std::vector<uint8_t>> SimHidrawTransport::exchange(const std::vector<uint8_t>& request, int64_t nowMs) {
     now_.store(nowMs);

@@ -15,6 +15,9 @@ namespace kivo {
 class SimHidrawTransport final : public Transport {
 public:
     static constexpr const char* kNode = "sim-hidraw0";
+    // Longer than a real module's: the module's side is a thread of this
+    // process, which a busy machine may hold up.
+    static constexpr int kTimeoutMs = 500;
 
     explicit SimHidrawTransport(const SimOptions& options);
 

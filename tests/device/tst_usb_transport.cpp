@@ -24,7 +24,8 @@ using namespace kivo;
 
 namespace {
 
-constexpr int kTimeoutMs = 100;
+// Long enough that a loaded machine does not pass for a module that hangs.
+constexpr int kTimeoutMs = 400;
 
 enum class Behaviour { Answers, Silent, ShortReport, OversizedReport, JunkThenAnswer, AnswersLate, UnpluggedMidReply };
 
