@@ -3,18 +3,47 @@
 #include "DeviceOptions.h"
 #include "NoneTransport.h"
 #include "ServiceSocket.h"
+#include "SimHidrawTransport.h"
+#include "UdevHidrawBus.h"
 
 #include <cstdio>
 
 namespace kivo {
 namespace {
 
-Backend embedded(const SimOptions& options) {
+Backend embedded(const SimOptions& options, bool hidrawLoopback) {
     Backend backend;
+    if (hidrawLoopback) {
+        auto loopback = std::make_unique<SimHidrawTransport>(options);
+        backend.sim = &loopback->module();
+        backend.transport = std::move(loopback);
+        backend.name = "usb";
+        return backend;
+    }
     auto sim = std::make_unique<SimTransport>(options);
     backend.sim = sim.get();
     backend.transport = std::move(sim);
+    backend.name = "sim";
     return backend;
+}
+
+std::unique_ptr<UsbTransport> usbTransport(bool verbose) {
+    return std::make_unique<UsbTransport>(std::make_unique<UdevHidrawBus>(), HidrawTransport::kTimeoutMs, verbose);
+}
+
+Backend usb(bool verbose) {
+    Backend backend;
+    backend.transport = usbTransport(verbose);
+    backend.name = "usb";
+    return backend;
+}
+
+// The simulator stands in until a module is plugged in.
+Backend usbFirst(Backend fallback, bool verbose) {
+    auto first = std::make_unique<UsbFirstTransport>(usbTransport(verbose), std::move(fallback.transport), verbose);
+    fallback.usbFirst = first.get();
+    fallback.transport = std::move(first);
+    return fallback;
 }
 
 Backend service(const std::string& path, bool drivenClock) {
@@ -22,6 +51,7 @@ Backend service(const std::string& path, bool drivenClock) {
     auto socket = std::make_unique<SocketTransport>(path, drivenClock);
     backend.socket = socket.get();
     backend.transport = std::move(socket);
+    backend.name = "socket";
     return backend;
 }
 
@@ -34,7 +64,7 @@ Backend none(bool named) {
 
 }  // namespace
 
-Backend chooseBackend(const char* device, bool drivenClock) {
+Backend chooseBackend(const char* device, bool drivenClock, bool hidrawLoopback, bool verbose) {
     const std::optional<DeviceOptions> options = DeviceOptions::parse(device);
     if (!options) {
         std::fprintf(stderr, "libkivo: KIVO_DEVICE=\"%s\" is not a back end this build offers; no module\n", device);
@@ -44,7 +74,7 @@ Backend chooseBackend(const char* device, bool drivenClock) {
     case DeviceOptions::Backend::None: return none(true);
     case DeviceOptions::Backend::Socket: return service(options->socketPath, drivenClock);
     case DeviceOptions::Backend::Sim: {
-        if (options->scenarioPath.empty()) return embedded(options->sim);
+        if (options->scenarioPath.empty()) return embedded(options->sim, hidrawLoopback);
         std::string error;
         SimOptions sim = options->sim;
         sim.scenario = Scenario::load(options->scenarioPath, error);
@@ -52,12 +82,14 @@ Backend chooseBackend(const char* device, bool drivenClock) {
             std::fprintf(stderr, "libkivo: %s; no module\n", error.c_str());
             return none(false);
         }
-        return embedded(sim);
+        return embedded(sim, hidrawLoopback);
     }
+    case DeviceOptions::Backend::Usb: return usb(verbose);
     case DeviceOptions::Backend::Default: {
+        if (hidrawLoopback) return embedded(options->sim, true);
         const std::optional<std::string> path = defaultServiceSocket();
-        if (path && SocketTransport::serviceAnswers(*path)) return service(*path, drivenClock);
-        return embedded(options->sim);
+        if (path && SocketTransport::serviceAnswers(*path)) return usbFirst(service(*path, drivenClock), verbose);
+        return usbFirst(embedded(options->sim, false), verbose);
     }
     }
     return none(false);

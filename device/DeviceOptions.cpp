@@ -36,6 +36,10 @@ std::optional<DeviceOptions> DeviceOptions::parse(const char* text) {
         options.backend = Backend::None;
         return options;
     }
+    if (value == "usb") {
+        options.backend = Backend::Usb;
+        return options;
+    }
     if (value.substr(0, 7) == "socket:" && value.size() > 7) {
         options.backend = Backend::Socket;
         options.socketPath = std::string(value.substr(7));

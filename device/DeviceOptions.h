@@ -1,6 +1,7 @@
 // The back end chosen by the KIVO_DEVICE environment variable:
-//   (unset), ""              the per-user simulator service when one answers
-//                             at open, else as "sim"
+//   (unset), ""              a module plugged in over USB (at open or later),
+//                             else the per-user simulator service when one
+//                             answers at open, else as "sim"
 //   "sim"                     the embedded simulated module playing the endless drive
 //   "sim:OPT,OPT,..."         the embedded simulated module with options:
 //       steady     no drive and no ripple: ignition on, settled, for screenshots
@@ -12,6 +13,7 @@
 //                  voltages and loads by VOLTS/13.8 and AMPS/3.0
 //   "none"                    no module attached
 //   "socket:PATH"             the simulator service (kivosim) listening on PATH
+//   "usb"                     the module plugged in over USB (hidraw)
 #ifndef KIVO_DEVICEOPTIONS_H
 #define KIVO_DEVICEOPTIONS_H
 
@@ -24,7 +26,7 @@
 namespace kivo {
 
 struct DeviceOptions {
-    enum class Backend { Default, Sim, None, Socket };
+    enum class Backend { Default, Sim, None, Socket, Usb };
 
     Backend backend = Backend::Default;
     SimOptions sim;

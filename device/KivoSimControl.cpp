@@ -16,6 +16,10 @@ extern "C" {
 
 void kivoSimUseDrivenClock(bool driven) { Library::instance().useDrivenClock(driven); }
 
+const char* kivoDeviceBackend(void) { return Library::instance().backend(); }
+
+void kivoSimUseHidrawLoopback(bool loopback) { Library::instance().useHidrawLoopback(loopback); }
+
 bool kivoSimAdvance(int ms) { return Library::instance().advance(ms); }
 
 bool kivoSimSetIgnition(bool on) { return control(ModuleControl::Kind::Ignition, on ? 1.0 : 0.0); }

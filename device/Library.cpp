@@ -8,6 +8,7 @@
 #include "kivolib.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 namespace kivo {
@@ -42,14 +43,23 @@ bool Library::open(int refreshMs) {
     parameters_.replace(ParameterTable::defaults());
 
     auto session = std::make_unique<Session>();
-    session->backend = chooseBackend(std::getenv("KIVO_DEVICE"), drivenClock_);
+    const char* debug = std::getenv("KIVO_DEBUG");
+    const bool verbose = debug != nullptr && *debug != '\0';
+    session->backend = chooseBackend(std::getenv("KIVO_DEVICE"), drivenClock_, hidrawLoopback_, verbose);
     const int period = refreshMs <= 0 ? kDefaultRefreshMs : std::clamp(refreshMs, kMinimumRefreshMs, kMaximumRefreshMs);
     session->link = std::make_unique<Link>(*session->backend.transport, snapshot_, parameters_, session->requests,
                                            SettingsFile(SettingsFile::defaultPath()), period);
     session->runner = std::make_unique<LinkRunner>(*session->link, session->requests, drivenClock_);
     const bool named = session->backend.named;
     session_ = std::move(session);
+    if (verbose) std::fprintf(stderr, "libkivo: back end %s\n", backend());
     return named;
+}
+
+const char* Library::backend() const {
+    if (!session_) return "none";
+    const Backend& chosen = session_->backend;
+    return chosen.usbFirst != nullptr && chosen.usbFirst->usingUsb() ? "usb" : chosen.name;
 }
 
 void Library::close() {

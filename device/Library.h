@@ -26,6 +26,8 @@ public:
 
     bool open(int refreshMs);
     void close();
+    // The back end in use: "usb", "socket", "sim" or "none" (also while closed).
+    const char* backend() const;
 
     Snapshot& snapshot() { return snapshot_; }
     ParameterCopy& parameters() { return parameters_; }
@@ -38,6 +40,7 @@ public:
 
     // Test control.
     void useDrivenClock(bool driven) { drivenClock_ = driven; }
+    void useHidrawLoopback(bool loopback) { hidrawLoopback_ = loopback; }
     bool advance(int64_t ms);
     // Applies command to the simulated module (embedded or the service's)
     // at the link's present time; false without one or when refused.
@@ -53,6 +56,7 @@ private:
     Snapshot snapshot_;
     ParameterCopy parameters_;
     bool drivenClock_ = false;
+    bool hidrawLoopback_ = false;
     std::unique_ptr<Session> session_;
 };
 

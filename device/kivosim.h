@@ -28,6 +28,18 @@ KIVO_API void kivoSimUseDrivenClock(bool driven);
  * False without the driven clock or before open. */
 KIVO_API bool kivoSimAdvance(int ms);
 
+/* The back end in use, for tools to show: "usb", "socket", "sim" (the
+ * embedded simulated module) or "none" (also before open and after close).
+ * With KIVO_DEBUG set to anything, the library also names it on stderr when
+ * opened, and says when a module plugged in later takes over. */
+KIVO_API const char* kivoDeviceBackend(void);
+
+/* Chooses how the next kivoOpenDeviceHandler with a simulated module
+ * (KIVO_DEVICE=sim...) reaches it: directly (false, the default) or through
+ * the usb back end (true), its reports crossing a socket pair as they would
+ * cross /dev/hidrawN, with kivoSimSetPlugged(false) removing the device. */
+KIVO_API void kivoSimUseHidrawLoopback(bool loopback);
+
 /* Scripted inputs. The first of them stops the built-in drive; the inputs
  * not set keep the values they had at that moment. */
 KIVO_API bool kivoSimSetIgnition(bool on);

@@ -53,10 +53,40 @@ void SimService::catchUp() {
     module_.advanceTo(static_cast<int64_t>(realMs * options_.speed));
 }
 
+bool SimService::plugUhid(std::string& error) {
+    uhid_ = UhidDevice::create(error);
+    return uhid_ != nullptr;
+}
+
+// Over uhid, unplugging takes the device away from the kernel, as pulling
+// the cable does, and plugging in makes a new one.
+void SimService::followPlug() {
+    if (!options_.uhid || module_.plugged() == (uhid_ != nullptr)) return;
+    if (!module_.plugged()) {
+        uhid_.reset();
+        return;
+    }
+    std::string error;
+    if (!plugUhid(error)) std::fprintf(stderr, "kivosim: %s\n", error.c_str());
+}
+
+std::optional<std::vector<uint8_t>> SimService::answerReportFrame(const std::vector<uint8_t>& bytes) {
+    FrameCodec codec;
+    codec.feed(bytes.data(), bytes.size());
+    const std::optional<Frame> request = codec.next();
+    // Steering the simulator is for the socket only, not for the module's link.
+    if (!request || request->type == protocol::kControl) return std::nullopt;
+    catchUp();
+    const std::optional<Frame> reply = module_.handle(*request);
+    if (!reply) return std::nullopt;
+    return FrameCodec::encode(*reply);
+}
+
 void SimService::run(int stopFd) {
     std::vector<pollfd> fds;
+    const UhidDevice::Handler uhidHandler = [this](const std::vector<uint8_t>& bytes) { return answerReportFrame(bytes); };
     while (!quit_) {
-        fds.assign({{stopFd, POLLIN, 0}, {listenFd_, POLLIN, 0}});
+        fds.assign({{stopFd, POLLIN, 0}, {listenFd_, POLLIN, 0}, {uhid_ ? uhid_->fd() : -1, POLLIN, 0}});
         for (const Client& client : clients_) {
             fds.push_back({client.fd, short(POLLIN | (client.unsent.empty() ? 0 : POLLOUT)), 0});
         }
@@ -66,8 +96,12 @@ void SimService::run(int stopFd) {
             return;
         }
         if (fds[0].revents != 0) return;
+        if (uhid_ && (fds[2].revents & POLLIN) && !uhid_->handleEvent(uhidHandler)) {
+            std::fprintf(stderr, "kivosim: /dev/uhid failed; the module is no longer a USB device\n");
+            uhid_.reset();
+        }
         // Clients first, so a newcomer is not served in this round.
-        auto ready = fds.begin() + 2;
+        auto ready = fds.begin() + 3;
         for (auto client = clients_.begin(); client != clients_.end(); ++ready) {
             bool keep = true;
             if (ready->revents & (POLLIN | POLLHUP | POLLERR)) keep = receive(*client);
@@ -142,7 +176,10 @@ Frame SimService::control(const Frame& request) {
     }
     case ModuleControl::Kind::Quit: quit_ = true; break;
     case ModuleControl::Kind::Clock: break;
-    default: command->applyTo(module_); break;
+    default:
+        command->applyTo(module_);
+        followPlug();
+        break;
     }
     return reply;
 }

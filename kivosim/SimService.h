@@ -9,10 +9,12 @@
 #include "FrameCodec.h"
 #include "ModuleControl.h"
 #include "SimModule.h"
+#include "UhidDevice.h"
 
 #include <chrono>
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <string>
 #include <sys/types.h>
 
@@ -23,6 +25,7 @@ struct ServiceOptions {
     double speed = 1.0;        // simulated seconds per real second
     bool drivenClock = false;  // the module's time moves only by Clock commands (tests)
     uid_t servedUid = 0;       // the one user whose programs are served
+    bool uhid = false;         // also a USB HID device through /dev/uhid
 };
 
 class SimService {
@@ -35,6 +38,10 @@ public:
     ~SimService();
     SimService(const SimService&) = delete;
     SimService& operator=(const SimService&) = delete;
+
+    // With the uhid option: plugs the module in as a USB HID device; false,
+    // with the reason in error, when the kernel offers no uhid here.
+    bool plugUhid(std::string& error);
 
     // Serves until a quit command or until stopFd becomes readable.
     void run(int stopFd);
@@ -53,6 +60,8 @@ private:
     Frame control(const Frame& request);
     std::string status() const;
     void catchUp();
+    std::optional<std::vector<uint8_t>> answerReportFrame(const std::vector<uint8_t>& bytes);
+    void followPlug();
 
     const int listenFd_;
     const ServiceOptions options_;
@@ -61,6 +70,7 @@ private:
     int64_t drivenNowMs_ = 0;
     bool quit_ = false;
     std::list<Client> clients_;
+    std::unique_ptr<UhidDevice> uhid_;
 };
 
 }  // namespace kivo

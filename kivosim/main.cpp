@@ -52,7 +52,14 @@ int serve(const std::string& given, const kivo::ServiceOptions& options) {
         std::perror("kivosim: signalfd");
         return 1;
     }
-    kivo::SimService(listener.fd(), options).run(stopFd);
+    kivo::SimService service(listener.fd(), options);
+    std::string error;
+    if (options.uhid && !service.plugUhid(error)) {
+        std::fprintf(stderr, "kivosim: %s; the simulated module cannot be a USB device here\n", error.c_str());
+        close(stopFd);
+        return 1;
+    }
+    service.run(stopFd);
     close(stopFd);
     return 0;
 }
@@ -81,6 +88,8 @@ int main(int argc, char** argv) {
     app.add_option("--load", options.sim.loadAmps,
                    "Steady load current (0 to 40, default 3.0); scales the scenario's loads otherwise")
         ->check(CLI::Range(0.0, 40.0));
+    app.add_flag("--uhid", options.uhid,
+                 "Also present the module to the kernel as a USB HID device through /dev/uhid");
     app.add_flag("--driven-clock", options.drivenClock, "For tests: the module's time moves only when a client sets it")
         ->group("");
 

@@ -2,6 +2,7 @@
 // simulated module on the driven clock (kivosim.h). With KIVO_CONTRACT_SERVICE
 // naming the kivosim program, the same contract runs over the socket back
 // end: each simulated module is then a service of its own, started per test.
+// With KIVO_TEST_HIDRAW_LOOPBACK set, the module sits behind the usb back end.
 #include "kivolib.h"
 #include "kivosim.h"
 
@@ -227,6 +228,7 @@ class DeviceContractTest : public QObject {
 private slots:
     void init() {
         kivoSimUseDrivenClock(true);
+        kivoSimUseHidrawLoopback(qEnvironmentVariableIsSet("KIVO_TEST_HIDRAW_LOOPBACK"));
         QDir(settingsFolder()).removeRecursively();
         QFile::remove(settingsFolder());
     }
@@ -405,7 +407,8 @@ private slots:
         QTest::newRow("bad number") << QByteArray("sim:vin=abc") << false << 255 << QByteArray() << 0.0 << 0.0;
         QTest::newRow("socket, no service") << QByteArray("socket:" + qgetenv("XDG_RUNTIME_DIR") + "/none.sock") << true
                                             << 255 << QByteArray() << 0.0 << 0.0;
-        QTest::newRow("unknown back end") << QByteArray("usb") << false << 255 << QByteArray() << 0.0 << 0.0;
+        QTest::newRow("usb, none plugged in") << QByteArray("usb") << true << 255 << QByteArray() << 0.0 << 0.0;
+        QTest::newRow("unknown back end") << QByteArray("serial") << false << 255 << QByteArray() << 0.0 << 0.0;
     }
     void deviceOptions() {
         QFETCH(QByteArray, device);

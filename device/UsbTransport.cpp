@@ -1,0 +1,70 @@
+#include "UsbTransport.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+
+namespace kivo {
+
+UsbTransport::UsbTransport(std::unique_ptr<HidrawBus> bus, int timeoutMs, bool verbose)
+    : bus_(std::move(bus)), timeoutMs_(timeoutMs), verbose_(verbose) {}
+
+std::optional<std::vector<uint8_t>> UsbTransport::exchange(const std::vector<uint8_t>& request, int64_t nowMs) {
+    follow(nowMs);
+    if (!device_) openModule();
+    if (!device_) return std::nullopt;
+    std::optional<std::vector<uint8_t>> reply = device_->exchange(request, nowMs);
+    if (device_->gone()) closeModule();
+    return reply;
+}
+
+// Hot-plug events make the change immediate. Where no udev daemon sends any
+// (containers, early boot) the list is read again, once a second while no
+// module is open.
+void UsbTransport::follow(int64_t nowMs) {
+    for (HidrawBus::Change& change : bus_->changes()) {
+        const auto known = std::find(present_.begin(), present_.end(), change.node);
+        if (change.added) {
+            if (known == present_.end()) present_.push_back(std::move(change.node));
+            continue;
+        }
+        if (known != present_.end()) present_.erase(known);
+        reported_.erase(change.node);
+        if (change.node == node_) closeModule();
+    }
+    if (!device_ && nowMs >= nextScan_) {
+        present_ = bus_->modules();
+        nextScan_ = nowMs + kRescanMs;
+    }
+}
+
+bool UsbTransport::found(int64_t nowMs) {
+    follow(nowMs);
+    return device_ || !present_.empty();
+}
+
+void UsbTransport::openModule() {
+    for (const std::string& node : present_) {
+        const int fd = bus_->open(node);
+        if (fd >= 0) {
+            device_ = std::make_unique<HidrawTransport>(fd, timeoutMs_);
+            node_ = node;
+            if (verbose_) std::fprintf(stderr, "libkivo: module opened at %s\n", node_.c_str());
+            return;
+        }
+        if ((fd == -EACCES || fd == -EPERM) && reported_.insert(node).second) {
+            std::fprintf(stderr,
+                         "libkivo: Kivo found at %s but not readable: install the udev rule 70-kivo.rules "
+                         "and plug the module in again\n",
+                         node.c_str());
+        }
+    }
+}
+
+void UsbTransport::closeModule() {
+    if (verbose_) std::fprintf(stderr, "libkivo: module at %s gone\n", node_.c_str());
+    device_.reset();
+    node_.clear();
+}
+
+}  // namespace kivo
