@@ -5,6 +5,9 @@
 
 #include "WinTypes.h"
 
+#include <QPoint>
+#include <QRect>
+
 constexpr UINT SPI_GETWORKAREA = 0x0030;
 
 // SPI_GETWORKAREA writes the work area to the RECT at `out`; false when no
@@ -15,4 +18,13 @@ HWND GetDesktopWindow();
 namespace platform {
 // The rectangle of the primary screen; false when there is none.
 bool DesktopRect(RECT* rect);
+
+// Where a window of the given frame size goes to stand centred over its
+// owner's frame, kept inside the work area.
+QPoint CentredOver(const QRect& ownerFrame, QSize frameSize, const QRect& workArea);
+
+// Where a menu of the given size opens at a point: right of and below the
+// point, or left of it where the screen ends on the right and above it where
+// the screen ends below, then kept on the screen.
+QPoint MenuPosition(QPoint at, QSize menuSize, const QRect& screen);
 } // namespace platform
