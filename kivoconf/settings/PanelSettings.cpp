@@ -142,6 +142,18 @@ void CPanelSettings::OpenEditor()
     m_bUnsynced = true;
 }
 
+bool CPanelSettings::MayDiscardUnsynced()
+{
+    if (!m_bUnsynced)
+        return true;
+    if (AfxMessageBox("Discard the parameter changes that were not synchronised with Kivo?",
+                      MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
+        return false;
+    m_bUnsynced = false;
+    m_staticMarker.ShowWindow(SW_HIDE);
+    return true;
+}
+
 // The transfer loops block on purpose: the library ends every transfer in
 // bounded time, and nothing else may happen on the page meanwhile.
 void CPanelSettings::LoadFromKivo(bool toFile)
@@ -211,6 +223,9 @@ void CPanelSettings::OnBnClickedExportCsv()
         AfxMessageBox("Destination file cannot be opened!", MB_OK);
         return;
     }
+    // The export writes what the module holds, so the table is reloaded.
+    if (!MayDiscardUnsynced())
+        return;
     LoadFromKivo(false);
     if (getKIVOLoadingSettingsState() != KIVO_TRANSFER_OK)
         return;

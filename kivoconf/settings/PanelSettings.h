@@ -28,6 +28,10 @@ public:
     void RefreshTable();
     // Edits the selected row's parameter, when the grid has the focus.
     void OpenEditor();
+    // Before what would reload the table or lose the PC copy: true when
+    // there are no unsynced edits or the user lets them go (then they count
+    // as gone), false when the user keeps them.
+    bool MayDiscardUnsynced();
 
     bool m_bUnsynced = false;
     std::unique_ptr<CGridList> m_pGrid;

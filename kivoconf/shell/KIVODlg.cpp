@@ -135,8 +135,21 @@ void CKIVODlg::SetPageButtons(int checkedId)
     m_btnMinimize.SetCheck(checkedId == IDC_BTN_MINIMIZE ? BST_CHECKED : BST_UNCHECKED);
 }
 
+// Coming back to the settings page reloads its table, so leaving it would
+// drop unsynced edits: the user decides. A lost module takes the page away
+// without a question; the edits then stay until the page is entered again.
+bool CKIVODlg::KeepsSettingsPage()
+{
+    if (m_nPage != 2 || m_nConnState == 0 || m_pSettingsPage->MayDiscardUnsynced())
+        return false;
+    SetPageButtons(IDC_BTN_SETTINGS);
+    return true;
+}
+
 void CKIVODlg::OnBnClickedStatus()
 {
+    if (KeepsSettingsPage())
+        return;
     SetPageButtons(IDC_BTN_STATUS);
     switch (m_nPage) {
     case 0:
@@ -169,11 +182,15 @@ void CKIVODlg::OnBnClickedSettings()
         return;
     }
     m_nPage = 2;
-    m_pSettingsPage->LoadFromKivo(false);
+    // Edits left behind when the module went away are kept if the user says so.
+    if (m_pSettingsPage->MayDiscardUnsynced())
+        m_pSettingsPage->LoadFromKivo(false);
 }
 
 void CKIVODlg::OnBnClickedMinimize()
 {
+    if (KeepsSettingsPage())
+        return;
     SetPageButtons(IDC_BTN_MINIMIZE);
     switch (m_nPage) {
     case 0:
@@ -192,6 +209,14 @@ void CKIVODlg::OnBnClickedMinimize()
 void CKIVODlg::OnOK()
 {
     // Enter does nothing here; Escape (OnCancel) ends the program.
+}
+
+void CKIVODlg::OnCancel()
+{
+    // Unsynced edits live only in this run.
+    if (m_pSettingsPage && !m_pSettingsPage->MayDiscardUnsynced())
+        return;
+    CDialog::OnCancel();
 }
 
 void CKIVODlg::OnSysCommand(UINT id, LPARAM lParam)

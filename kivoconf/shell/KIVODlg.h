@@ -43,6 +43,7 @@ protected:
     void DoDataExchange(CDataExchange* dx) override;
     BOOL OnInitDialog() override;
     void OnOK() override;
+    void OnCancel() override;
     // The clock of the logger.
     virtual std::time_t Now() const;
 
@@ -55,6 +56,7 @@ private:
     void PlacePanels();
     void ResizeBy(int pixels);
     void SetPageButtons(int checkedId);
+    bool KeepsSettingsPage();
     void ApplyConnectionChange();
     void ShowReadings();
     void BlinkUnsyncedMarker();

@@ -1,5 +1,6 @@
 #include "Dialog.h"
 
+#include "Desktop.h"
 #include "DialogBuilder.h"
 #include "MessageMap.h"
 #include "Resources.h"
@@ -72,15 +73,11 @@ INT_PTR CDialog::DoModal()
     // to: other windows of the program (a tray icon, say) keep working.
     widget->setWindowModality(Qt::WindowModal);
 
-    // The window shows when the loop first runs, as a modal dialog does; an
-    // owner that is not on screen gives it no place, so it takes the middle.
+    // The window shows when the loop first runs, as a modal dialog does.
     QTimer::singleShot(0, widget, [this, widget, owner] {
         if (!widget || m_ended)
             return;
-        if (!owner || !owner->IsWindowVisible()) {
-            if (const QScreen* screen = QGuiApplication::primaryScreen())
-                widget->move(screen->availableGeometry().center() - widget->rect().center());
-        }
+        PlaceOverOwner(owner);
         ShowWindow(SW_SHOWNORMAL);
     });
     if (ScriptedAnswers::Enabled()) {
@@ -106,6 +103,24 @@ INT_PTR CDialog::DoModal()
         DestroyWindow();
     }
     return m_result;
+}
+
+// Centred over the owner, or mid-screen when the owner is not on screen and
+// so gives it no place. Without a window manager this is where it stands;
+// with one, the position set before showing is its hint.
+void CDialog::PlaceOverOwner(const CWnd* owner)
+{
+    QWidget* widget = Widget();
+    const QWidget* ownerWidget = owner && owner->IsWindowVisible() ? owner->Widget()->window() : nullptr;
+    const QScreen* screen = ownerWidget ? ownerWidget->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect workArea = screen->availableGeometry();
+    // The frame is not known before the window shows; the owner's is the best guess.
+    const QSize frameExtra = ownerWidget ? ownerWidget->frameGeometry().size() - ownerWidget->size() : QSize();
+    const QSize frameSize = widget->size() + frameExtra;
+    const QRect over = ownerWidget ? ownerWidget->frameGeometry() : workArea;
+    widget->move(platform::CentredOver(over, frameSize, workArea));
 }
 
 BOOL CDialog::OnInitDialog()

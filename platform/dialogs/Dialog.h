@@ -32,6 +32,7 @@ protected:
 
 private:
     BOOL CreateFromTemplate(CWnd* parent);
+    void PlaceOverOwner(const CWnd* owner);
     LRESULT HandleInitDialog(WPARAM, LPARAM);
 
     QEventLoop* m_loop = nullptr;

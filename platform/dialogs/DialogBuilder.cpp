@@ -164,6 +164,62 @@ QWidget* makeComboBox(const DialogControl& c, QWidget* parent)
     return combo;
 }
 
+// A one-line field whose text a label beside it should line up with.
+bool isOneLineField(const QWidget* w) { return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QComboBox*>(w); }
+
+// A label of plain text drawn from the top of its box.
+bool isTopAlignedLabel(const QWidget* w)
+{
+    const auto* label = qobject_cast<const QLabel*>(w);
+    return label && !label->text().isEmpty() && label->pixmap().isNull() && label->frameShape() == QFrame::NoFrame &&
+           (label->alignment() & Qt::AlignTop);
+}
+
+// The field on the same line as a label, nearest to it: the label starts in
+// the field's upper half and is no taller than the field.
+QWidget* fieldBeside(const QWidget* label, const QList<QWidget*>& fields)
+{
+    const QRect l = label->geometry();
+    QWidget* nearest = nullptr;
+    int nearestGap = 0;
+    for (QWidget* field : fields) {
+        const QRect f = field->geometry();
+        const bool sameLine = l.top() >= f.top() - 2 && l.top() < f.top() + f.height() / 2 && l.height() <= f.height();
+        if (!sameLine || l.intersects(f))
+            continue;
+        const int gap = l.left() >= f.left() ? l.left() - (f.left() + f.width()) : f.left() - (l.left() + l.width());
+        if (!nearest || gap < nearestGap) {
+            nearest = field;
+            nearestGap = gap;
+        }
+    }
+    return nearest;
+}
+
+// A label beside a one-line field shows its text on the field's text line.
+// The field centres its text in its box, and the label gets the field's
+// height and centres its text too, which lines the two up whatever the
+// heights their templates give them.
+void lineUpLabelsWithFields(QWidget* dialog)
+{
+    QList<QWidget*> fields;
+    QList<QLabel*> labels;
+    for (QWidget* child : dialog->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!WindowFromWidgetExact(child))
+            continue;
+        if (isOneLineField(child))
+            fields << child;
+        else if (isTopAlignedLabel(child))
+            labels << static_cast<QLabel*>(child);
+    }
+    for (QLabel* label : labels) {
+        if (const QWidget* field = fieldBeside(label, fields)) {
+            label->setGeometry(label->x(), field->y(), label->width(), field->height());
+            label->setAlignment((label->alignment() & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter);
+        }
+    }
+}
+
 } // namespace
 
 int DialogUnitsToPixelsX(int units, SIZE baseUnits) { return mulDiv(units, baseUnits.cx, 4); }
@@ -317,6 +373,7 @@ void BuildDialog(const DialogTemplate& t, CDialog* dialog, HWND parent)
 
     for (const DialogControl& c : t.controls)
         CreateControl(c, hWnd, baseUnits);
+    lineUpLabelsWithFields(widget);
     widget->hide();
 }
 

@@ -11,9 +11,15 @@ namespace {
 
 int defaultAnswer(UINT type)
 {
-    if ((type & 0xF) == MB_OKCANCEL)
-        return (type & MB_DEFBUTTON2) ? IDCANCEL : IDOK;
-    return IDOK;
+    const bool second = (type & MB_DEFBUTTON2) != 0;
+    switch (type & 0xF) {
+    case MB_OKCANCEL:
+        return second ? IDCANCEL : IDOK;
+    case MB_YESNO:
+        return second ? IDNO : IDYES;
+    default:
+        return IDOK;
+    }
 }
 
 QMessageBox::Icon iconOf(UINT type)
@@ -52,11 +58,17 @@ int AfxMessageBoxFor(CWnd* owner, const std::string& text, const std::string& ca
     QString message = fromLatin1(text);
     message.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     QMessageBox box(iconOf(type), fromLatin1(title), message, QMessageBox::NoButton, parent);
-    QPushButton* ok = box.addButton(QMessageBox::Ok);
-    QPushButton* cancel = (type & 0xF) == MB_OKCANCEL ? box.addButton(QMessageBox::Cancel) : nullptr;
-    box.setDefaultButton(cancel && (type & MB_DEFBUTTON2) ? cancel : ok);
-    if (cancel)
-        box.setEscapeButton(cancel);
+    // The first button and its answer, and the second (none for MB_OK).
+    const bool yesNo = (type & 0xF) == MB_YESNO;
+    QPushButton* first = box.addButton(yesNo ? QMessageBox::Yes : QMessageBox::Ok);
+    QPushButton* second = yesNo                          ? box.addButton(QMessageBox::No)
+                          : (type & 0xF) == MB_OKCANCEL ? box.addButton(QMessageBox::Cancel)
+                                                         : nullptr;
+    box.setDefaultButton(second && (type & MB_DEFBUTTON2) ? second : first);
+    if (second)
+        box.setEscapeButton(second);
     box.exec();
-    return box.clickedButton() == cancel && cancel ? IDCANCEL : IDOK;
+    if (second && box.clickedButton() == second)
+        return yesNo ? IDNO : IDCANCEL;
+    return yesNo ? IDYES : IDOK;
 }

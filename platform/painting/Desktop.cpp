@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -66,6 +67,35 @@ void AnnounceWorkAreaChanges(QObject* context)
     QObject::connect(qGuiApp, &QGuiApplication::screenAdded, context,
                      [context](QScreen* screen) { watchScreen(screen, context); });
     QObject::connect(qGuiApp, &QGuiApplication::primaryScreenChanged, context, announceWorkArea);
+}
+
+namespace {
+
+// The start of a span of the given length moved so the span lies within
+// [low, high); a span longer than that starts at low.
+int keepWithin(int start, int length, int low, int high)
+{
+    return std::max(low, std::min(start, high - length));
+}
+
+} // namespace
+
+QPoint CentredOver(const QRect& ownerFrame, QSize frameSize, const QRect& workArea)
+{
+    const int x = ownerFrame.left() + (ownerFrame.width() - frameSize.width()) / 2;
+    const int y = ownerFrame.top() + (ownerFrame.height() - frameSize.height()) / 2;
+    return {keepWithin(x, frameSize.width(), workArea.left(), workArea.left() + workArea.width()),
+            keepWithin(y, frameSize.height(), workArea.top(), workArea.top() + workArea.height())};
+}
+
+QPoint MenuPosition(QPoint at, QSize menuSize, const QRect& screen)
+{
+    const int right = screen.left() + screen.width();
+    const int bottom = screen.top() + screen.height();
+    const int x = at.x() + menuSize.width() > right ? at.x() - menuSize.width() : at.x();
+    const int y = at.y() + menuSize.height() > bottom ? at.y() - menuSize.height() : at.y();
+    return {keepWithin(x, menuSize.width(), screen.left(), right),
+            keepWithin(y, menuSize.height(), screen.top(), bottom)};
 }
 
 } // namespace platform

@@ -5,6 +5,9 @@
 
 #include "WinTypes.h"
 
+#include <QPoint>
+#include <QRect>
+
 constexpr UINT SPI_GETWORKAREA = 0x0030;
 // WM_SETTINGCHANGE with this wParam: the work area has changed.
 constexpr UINT SPI_SETWORKAREA = 0x002F;
@@ -23,4 +26,13 @@ bool DesktopRect(RECT* rect);
 // WM_SETTINGCHANGE with SPI_SETWORKAREA when the work area changes: a
 // panel starts, moves, changes size or goes away.
 void AnnounceWorkAreaChanges(QObject* context);
+
+// Where a window of the given frame size goes to stand centred over its
+// owner's frame, kept inside the work area.
+QPoint CentredOver(const QRect& ownerFrame, QSize frameSize, const QRect& workArea);
+
+// Where a menu of the given size opens at a point: right of and below the
+// point, or left of it where the screen ends on the right and above it where
+// the screen ends below, then kept on the screen.
+QPoint MenuPosition(QPoint at, QSize menuSize, const QRect& screen);
 } // namespace platform

@@ -1,11 +1,14 @@
 #include "Menu.h"
 
+#include "Desktop.h"
 #include "Resources.h"
 #include "ScriptedAnswers.h"
 #include "Wnd.h"
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QMenu>
+#include <QScreen>
 
 namespace {
 
@@ -114,6 +117,37 @@ BOOL CMenu::SetDefaultItem(UINT item, BOOL byPosition)
     return FALSE;
 }
 
+int CMenu::FindItem(UINT item, UINT flags) const
+{
+    if (flags & MF_BYPOSITION)
+        return static_cast<int>(item) < GetMenuItemCount() ? static_cast<int>(item) : -1;
+    for (int i = 0; i < GetMenuItemCount(); ++i) {
+        const Item& candidate = m_items[static_cast<size_t>(i)];
+        if (!candidate.separator && !candidate.popup && candidate.id == item)
+            return i;
+    }
+    return -1;
+}
+
+UINT CMenu::EnableMenuItem(UINT item, UINT enable)
+{
+    const int position = FindItem(item, enable);
+    if (position < 0)
+        return static_cast<UINT>(-1);
+    Item& found = m_items[static_cast<size_t>(position)];
+    const UINT previous = found.grayed ? MF_GRAYED : MF_ENABLED;
+    found.grayed = (enable & MF_GRAYED) != 0;
+    return previous;
+}
+
+UINT CMenu::GetMenuState(UINT item, UINT flags) const
+{
+    const int position = FindItem(item, flags);
+    if (position < 0)
+        return static_cast<UINT>(-1);
+    return m_items[static_cast<size_t>(position)].grayed ? MF_GRAYED : 0;
+}
+
 void CMenu::Fill(QMenu& qmenu) const
 {
     for (size_t i = 0; i < m_items.size(); ++i) {
@@ -126,6 +160,7 @@ void CMenu::Fill(QMenu& qmenu) const
         } else {
             QAction* action = qmenu.addAction(text);
             action->setData(item.id);
+            action->setEnabled(!item.grayed);
             if (static_cast<int>(i) == m_defaultPosition) {
                 QFont bold = action->font();
                 bold.setBold(true);
@@ -142,11 +177,22 @@ UINT CMenu::Track(int x, int y)
         std::vector<std::string> texts;
         for (const Item& item : m_items)
             texts.push_back(item.text);
-        return *ScriptedAnswers::TakeMenuChoice(texts);
+        // A greyed item cannot be chosen.
+        const UINT command = *ScriptedAnswers::TakeMenuChoice(texts);
+        const int position = FindItem(command, MF_BYCOMMAND);
+        return position >= 0 && m_items[static_cast<size_t>(position)].grayed ? 0 : command;
     }
     QMenu qmenu;
     Fill(qmenu);
-    QAction* chosen = qmenu.exec(QPoint(x, y));
+    // The toolkit would push a menu that does not fit back over the point;
+    // it opens on the other side of the point instead.
+    QPoint at(x, y);
+    const QScreen* screen = QGuiApplication::screenAt(at);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (screen)
+        at = platform::MenuPosition(at, qmenu.sizeHint(), screen->availableGeometry());
+    QAction* chosen = qmenu.exec(at);
     return chosen ? chosen->data().toUInt() : 0;
 }
 

@@ -28,6 +28,12 @@ public:
     UINT GetMenuItemID(int position) const;
     std::string GetMenuString(int position) const;
     BOOL SetDefaultItem(UINT item, BOOL byPosition = FALSE);
+    // Greys an item (MF_GRAYED) or makes it choosable again (MF_ENABLED), by
+    // command or, with MF_BYPOSITION, by position. Returns the item's earlier
+    // state, or -1 when there is no such item.
+    UINT EnableMenuItem(UINT item, UINT enable);
+    // MF_GRAYED for a greyed item, 0 for another, -1 when there is no such item.
+    UINT GetMenuState(UINT item, UINT flags) const;
     int GetDefaultItemPosition() const { return m_defaultPosition; }
 
     // Shows the menu at a screen point and sends the chosen command to the
@@ -46,8 +52,10 @@ private:
         std::string text;
         UINT id = 0;
         bool separator = false;
+        bool grayed = false;
         std::unique_ptr<CMenu> popup;
     };
+    int FindItem(UINT item, UINT flags) const;
     std::vector<Item> m_items;
     int m_defaultPosition = -1;
     bool m_created = false;

@@ -278,6 +278,9 @@ void MessageBridge::showSystemMenu(HWND hWnd, QPoint globalPos)
 {
     CWnd* wnd = CWnd::FromHandle(hWnd);
     CMenu* menu = wnd->GetSystemMenu(FALSE);
+    // Only a minimised or maximised window has a size to go back to.
+    const bool restorable = hWnd->widget->isMinimized() || hWnd->widget->isMaximized();
+    menu->EnableMenuItem(SC_RESTORE, MF_BYCOMMAND | (restorable ? MF_ENABLED : MF_GRAYED));
     const UINT command = menu->Track(globalPos.x(), globalPos.y());
     if (command != 0 && IsLive(hWnd))
         SendMessage(hWnd, WM_SYSCOMMAND, command, 0);

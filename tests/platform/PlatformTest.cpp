@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -514,6 +515,83 @@ private slots:
         QCOMPARE(AfxMessageBox("third"), IDOK);
         QCOMPARE(ScriptedAnswers::MessageBoxes().size(), size_t(3));
         QCOMPARE(ScriptedAnswers::MessageBoxes()[1].text, std::string("second"));
+    }
+
+    void yesNoBoxesAnswerYesOrNo()
+    {
+        ScriptedAnswers::PushMessageBoxAnswer(IDYES);
+        QCOMPARE(AfxMessageBox("first", MB_YESNO | MB_DEFBUTTON2), IDYES);
+        QCOMPARE(AfxMessageBox("second", MB_YESNO | MB_DEFBUTTON2), IDNO);
+        QCOMPARE(AfxMessageBox("third", MB_YESNO), IDYES);
+    }
+
+    void dialogsCentreOverTheirOwnerInsideTheWorkArea_data()
+    {
+        QTest::addColumn<QRect>("owner");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QRect>("workArea");
+        QTest::addColumn<QPoint>("position");
+        const QRect screen(0, 0, 1024, 768);
+        QTest::newRow("owner mid-screen") << QRect(200, 100, 600, 500) << QSize(300, 200) << screen << QPoint(350, 250);
+        QTest::newRow("owner past the right edge")
+            << QRect(800, 100, 600, 500) << QSize(300, 200) << screen << QPoint(724, 250);
+        QTest::newRow("owner above a top panel")
+            << QRect(0, 0, 400, 100) << QSize(200, 200) << QRect(0, 24, 1024, 744) << QPoint(100, 24);
+        QTest::newRow("larger than the work area")
+            << QRect(200, 100, 600, 500) << QSize(1200, 900) << screen << QPoint(0, 0);
+    }
+    void dialogsCentreOverTheirOwnerInsideTheWorkArea()
+    {
+        QFETCH(QRect, owner);
+        QFETCH(QSize, size);
+        QFETCH(QRect, workArea);
+        QFETCH(QPoint, position);
+        QCOMPARE(platform::CentredOver(owner, size, workArea), position);
+    }
+
+    void menusOpenBesideThePointer_data()
+    {
+        QTest::addColumn<QPoint>("pointer");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QPoint>("position");
+        QTest::newRow("room right and below") << QPoint(100, 100) << QSize(140, 68) << QPoint(100, 100);
+        QTest::newRow("right edge: left of the pointer") << QPoint(1012, 12) << QSize(140, 68) << QPoint(872, 12);
+        QTest::newRow("bottom edge: above the pointer") << QPoint(500, 756) << QSize(140, 68) << QPoint(500, 688);
+        QTest::newRow("bottom right corner") << QPoint(1012, 756) << QSize(140, 68) << QPoint(872, 688);
+        QTest::newRow("no room above either: kept on screen") << QPoint(500, 400) << QSize(140, 700) << QPoint(500, 0);
+    }
+    void menusOpenBesideThePointer()
+    {
+        QFETCH(QPoint, pointer);
+        QFETCH(QSize, size);
+        QFETCH(QPoint, position);
+        QCOMPARE(platform::MenuPosition(pointer, size, QRect(0, 0, 1024, 768)), position);
+    }
+
+    void restoreIsOfferedOnlyForAMinimisedOrMaximisedWindow_data()
+    {
+        QTest::addColumn<Qt::WindowState>("state");
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("normal") << Qt::WindowNoState << false;
+        QTest::newRow("minimised") << Qt::WindowMinimized << true;
+        QTest::newRow("maximised") << Qt::WindowMaximized << true;
+    }
+    void restoreIsOfferedOnlyForAMinimisedOrMaximisedWindow()
+    {
+        QFETCH(Qt::WindowState, state);
+        QFETCH(bool, offered);
+        RecordingDialog dialog;
+        QVERIFY(dialog.Create(kTestDialog));
+        dialog.ShowWindow(SW_SHOW);
+        dialog.Widget()->setWindowState(state);
+        // A right click on the window's face opens its window menu; the user picks "Restore".
+        ScriptedAnswers::PushMenuChoice(SC_RESTORE);
+        QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(300, 300), dialog.Widget()->mapToGlobal(QPoint(300, 300)));
+        QApplication::sendEvent(dialog.Widget(), &click);
+        QCOMPARE(ScriptedAnswers::MenusShown().size(), size_t(1));
+        const UINT restoreState = dialog.GetSystemMenu(FALSE)->GetMenuState(SC_RESTORE, MF_BYCOMMAND);
+        QCOMPARE(restoreState != UINT(-1) && !(restoreState & MF_GRAYED), offered);
+        QCOMPARE(dialog.Widget()->windowState(), Qt::WindowStates(Qt::WindowNoState));
     }
 
     void profileValuesPersistPerCompanyAndProgram()

@@ -15,6 +15,10 @@ EXPORT_BUTTON="447 215"
 TO_FILE_BUTTON="447 254"
 MARKER=12x15+344+148
 NAME_COLUMN=150x260+26+155
+# The grid's black frame: its left edge and its top edge. The page stands at
+# (12, 130) in the window, the grid at (11, 8) on the page.
+GRID_LEFT_EDGE="23 200"
+GRID_TOP_EDGE="100 138"
 # The progress bar's inside: its left and right ends.
 BAR_LEFT="350 333"
 BAR_RIGHT="545 333"
@@ -29,6 +33,12 @@ EDITOR_OK="102 214"
 
 # Colour of one pixel of an image, as srgb(r,g,b).
 pixel() { convert "$1" -format "%[pixel:p{$2,$3}]" info: | sed 's/srgba\?(\([0-9]*,[0-9]*,[0-9]*\).*/\1/'; }
+is_dark() { pixel "$1" $2 $3 | awk -F, '{ exit !($1 < 80 && $2 < 80 && $3 < 80) }'; }
+# True when the pixel is dark and the one before it (left or above) is not.
+edge_at() {
+  local image=$1 x=$2 y=$3 dx=$4 dy=$5
+  is_dark "$image" "$x" "$y" && ! is_dark "$image" $((x - dx)) $((y - dy))
+}
 # True when the pixel is in the highlight blue of a progress bar's fill.
 is_fill() { pixel "$1" $2 $3 | awk -F, '{ exit !($3 > 150 && $1 < 120) }'; }
 
@@ -75,6 +85,9 @@ click_at "$SETTINGS_BUTTON"
 wait_for_full_bar || fail "the load on entering the page did not end in success"
 shot_window "$MAIN" "$SHOTS/settings-page.png"
 less_than "$(darkest "$SHOTS/settings-page.png" $NAME_COLUMN)" 0.35 || fail "no parameter names in the grid"
+# The clicks below hit a page a few pixels off all the same; its frame does not.
+edge_at "$SHOTS/settings-page.png" $GRID_LEFT_EDGE 1 0 || fail "the grid's left edge is not at x 23"
+edge_at "$SHOTS/settings-page.png" $GRID_TOP_EDGE 0 1 || fail "the grid's top edge is not at y 138"
 
 # The three editors.
 open_editor $ROW_IOUT_LIMIT

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # kivowatch in a real XEmbed tray (exactly one trayer): started before any
 # tray, it runs on and docks its icon once the tray comes; the hidden main
-# dialog never maps; hovering fades the popup in and out; the menu sits at
-# the cursor, and its items and the double click open what they should; a
-# restarted tray gets the icon back; "Exit" removes it and ends the program.
+# dialog never maps; hovering fades the popup in and out; the menu opens at
+# the cursor (left of it, by the screen's edge), and its items and the double
+# click open what they should; a restarted tray gets the icon back; "Exit"
+# removes it and ends the program.
 # Screenshots go to <build>/e2e-shots.
 source "$(dirname "$0")/../lib.sh"
 
@@ -129,8 +130,9 @@ MENU=$(menu_window)
 eval "$(xdotool getmouselocation --shell)"
 cursor_x=$X cursor_y=$Y
 eval "$(xdotool getwindowgeometry --shell "$MENU")"
-[ "$Y" -eq "$cursor_y" ] && [ "$X" -le "$cursor_x" ] && [ "$cursor_x" -le $((X + WIDTH)) ] ||
-  fail "menu at ${X},${Y} (${WIDTH}x${HEIGHT}), not at the cursor ${cursor_x},${cursor_y}"
+# The tray sits at the screen's right edge, so the menu opens left of the cursor.
+[ "$Y" -eq "$cursor_y" ] && [ $((X + WIDTH)) -eq "$cursor_x" ] ||
+  fail "menu at ${X},${Y} (${WIDTH}x${HEIGHT}), not left of the cursor ${cursor_x},${cursor_y}"
 import -window root -crop $((WIDTH + 40))x$((HEIGHT + 40))+$((X - 20))+0 "$SHOTS/kivowatch-menu.png"
 xdotool key Escape
 within 5 menu_closed || fail "Escape did not close the menu"

@@ -5,7 +5,9 @@
 #include "editor/ReadDialog.h"
 #include "shell/KIVODlg.h"
 
+#include <QFile>
 #include <QLineEdit>
+#include <QTemporaryDir>
 
 using kivotest::fake;
 using namespace pagetest;
@@ -223,6 +225,95 @@ private slots:
         }
         QCOMPARE(shown, (std::vector<bool>{false, false}));
         QVERIFY(!page.m_bUnsynced);
+    }
+
+    // Whatever would reload the table or end the program asks before it
+    // drops edits not yet synchronised; "No" leaves everything as it was.
+    void unsyncedEditsAreDroppedOnlyWhenTheUserSaysSo_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("edited");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<int>("loads");
+        QTest::addColumn<bool>("open");
+        QTest::addColumn<QString>("value");
+        // After an accepted edit to "7" the module still holds "V1".
+        QTest::newRow("Status, nothing unsynced") << "status" << false << 0 << 1 << 0 << true << "V1";
+        QTest::newRow("Status, Yes") << "status" << true << IDYES << 1 << 0 << true << "7";
+        QTest::newRow("Status, No") << "status" << true << IDNO << 2 << 0 << true << "7";
+        QTest::newRow("Minimize, Yes") << "minimize" << true << IDYES << 0 << 0 << true << "7";
+        QTest::newRow("Minimize, No") << "minimize" << true << IDNO << 2 << 0 << true << "7";
+        QTest::newRow("export, nothing unsynced") << "export" << false << 0 << 2 << 1 << true << "V1";
+        QTest::newRow("export, Yes") << "export" << true << IDYES << 2 << 1 << true << "V1";
+        QTest::newRow("export, No") << "export" << true << IDNO << 2 << 0 << true << "7";
+        QTest::newRow("close box, nothing unsynced") << "close" << false << 0 << 2 << 0 << false << "V1";
+        QTest::newRow("close box, Yes") << "close" << true << IDYES << 2 << 0 << false << "7";
+        QTest::newRow("close box, No") << "close" << true << IDNO << 2 << 0 << true << "7";
+        QTest::newRow("back after the module was lost, Yes") << "lost" << true << IDYES << 2 << 1 << true << "V1";
+        QTest::newRow("back after the module was lost, No") << "lost" << true << IDNO << 2 << 0 << true << "7";
+    }
+    void unsyncedEditsAreDroppedOnlyWhenTheUserSaysSo()
+    {
+        QFETCH(QString, action);
+        QFETCH(bool, edited);
+        QFETCH(int, answer);
+        QFETCH(int, page);
+        QFETCH(int, loads);
+        QFETCH(bool, open);
+        QFETCH(QString, value);
+        SetParameters({0, 1});
+        fake().scriptTransfer(kivotest::TransferKind::Load, {50}, 100);
+        auto main = makeMainWindow();
+        main->PollOnce();
+        Click(*main, IDC_BTN_SETTINGS);
+        CPanelSettings& settings = *main->SettingsPage();
+        if (edited) {
+            ClickRow(settings, 1);
+            enterInEditor("7");
+            settings.OpenEditor();
+            QVERIFY(settings.m_bUnsynced);
+            fake().parameters[1].value = "V1";
+        }
+        QTemporaryDir folder;
+        const QString csv = folder.filePath("settings.csv");
+        if (action == "lost") {
+            fake().connection.set(0);
+            main->PollOnce();
+            QVERIFY(ScriptedAnswers::MessageBoxes().empty());
+            fake().connection.set(KIVO_CONNECTED);
+            main->PollOnce();
+        }
+        if (answer)
+            ScriptedAnswers::PushMessageBoxAnswer(answer);
+        fake().calls.clear();
+
+        if (action == "status" || action == "minimize") {
+            Click(*main, action == "status" ? IDC_BTN_STATUS : IDC_BTN_MINIMIZE);
+        } else if (action == "export") {
+            ScriptedAnswers::PushFileDialogAnswer(csv.toStdString());
+            Click(settings, IDC_BTN_EXPORT_CSV);
+        } else if (action == "close") {
+            main->Widget()->close();
+        } else {
+            Click(*main, IDC_BTN_SETTINGS);
+        }
+
+        const auto& boxes = ScriptedAnswers::MessageBoxes();
+        QCOMPARE(boxes.size(), size_t(answer ? 1 : 0));
+        if (answer) {
+            QCOMPARE(boxes[0].text, std::string("Discard the parameter changes that were not synchronised with Kivo?"));
+            QCOMPARE(boxes[0].type & 0xF, UINT(MB_YESNO));
+        }
+        QCOMPARE(main->Page(), page);
+        const int pressed = page == 0 ? IDC_BTN_MINIMIZE : page == 1 ? IDC_BTN_STATUS : IDC_BTN_SETTINGS;
+        QCOMPARE(main->IsDlgButtonChecked(pressed), UINT(BST_CHECKED));
+        QCOMPARE(fake().calls.count("startKIVOLoadingSettings(0,0)"), loads);
+        QCOMPARE(bool(main->IsWindowVisible()), open);
+        QCOMPARE(QString::fromStdString(settings.m_pGrid->GetItemText(1, 1)), value);
+        QCOMPARE(QFile::exists(csv), action == "export" && loads == 1);
+        // Edits the user kept still blink; let go, they ask no more.
+        QCOMPARE(settings.m_bUnsynced, answer == IDNO);
     }
 
     void enteringThePageReloadsTheTable()

@@ -8,6 +8,9 @@
 
 #include "ScriptedAnswers.h"
 
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
 #include <QTest>
 #include <QWidget>
 
@@ -42,6 +45,48 @@ bool buttonsEnabled(CKIVODlg& dialog)
 }
 
 void click(CKIVODlg& dialog, int id) { QTest::mouseClick(dialog.GetDlgItem(id)->Widget(), Qt::LeftButton); }
+
+// A window's rectangle in the client coordinates of another.
+QRect rectInClientOf(const CWnd& wnd, const CWnd& client)
+{
+    CRect rect;
+    wnd.GetWindowRect(&rect);
+    client.ScreenToClient(&rect);
+    return {rect.left, rect.top, rect.Width(), rect.Height()};
+}
+
+// A control's rectangle in the main window's picture.
+QRect rectIn(const CKIVODlg& dialog, const QWidget* control)
+{
+    return {control->mapTo(dialog.Widget(), QPoint(0, 0)), control->size()};
+}
+
+// The first and last rows of a picture's area that hold text.
+std::pair<int, int> inkRows(const QImage& image, const QRect& area)
+{
+    int first = -1;
+    int last = -1;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (qGray(image.pixel(x, y)) < 128) {
+                if (first < 0)
+                    first = y;
+                last = y;
+                break;
+            }
+        }
+    }
+    return {first, last};
+}
+
+QLabel* labelWithText(const CKIVODlg& dialog, const QString& text)
+{
+    for (QLabel* label : dialog.Widget()->findChildren<QLabel*>()) {
+        if (label->text() == text)
+            return label;
+    }
+    return nullptr;
+}
 
 void connectModule(unsigned char mode = 1)
 {
@@ -327,6 +372,115 @@ private slots:
         QCOMPARE(fake().calls.count("kivoOpenDeviceHandler(400)"), 1);
         QCOMPARE(fake().calls.count("kivoCloseDeviceHandler"), 1);
         QCOMPARE(fake().calls.callsAfterClose(), 0);
+    }
+
+    // The page fills the inside of the panel frame: the frame's rectangle
+    // (11, 122)-(563, 585), one pixel in on the left, two on the right and at
+    // the bottom, and below half the height of its title font (13) plus two.
+    void pagesFillTheInsideOfThePanelFrame()
+    {
+        auto dialog = openMainWindow();
+        for (CDialog* page : {static_cast<CDialog*>(dialog->StatusPage()),
+                              static_cast<CDialog*>(dialog->SettingsPage())}) {
+            // (12, 130)-(561, 583) as RECT edges.
+            QCOMPARE(rectInClientOf(*page, *dialog), QRect(12, 130, 549, 453));
+        }
+    }
+
+    // The grid is placed on the settings page before the page is fitted
+    // into the window, so it keeps the place the page's template size gives.
+    void gridStandsLeftOnTheSettingsPageWithItsColumns()
+    {
+        connectModule();
+        auto dialog = openMainWindow();
+        CGridList& grid = *dialog->SettingsPage()->m_pGrid;
+        // From (11, 8) to right 319 and bottom 338, as RECT edges.
+        QCOMPARE(rectInClientOf(grid, *dialog->SettingsPage()), QRect(11, 8, 308, 330));
+        QCOMPARE((std::vector<int>{grid.GetColumnWidth(0), grid.GetColumnWidth(1), grid.GetColumnWidth(2)}),
+                 (std::vector<int>{178, 61, 69}));
+    }
+
+    void labelsLineUpWithTheTextOfTheirFields_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<int>("field");
+        // Descenders ("g", brackets) leave the top line; the bottom line is the baseline.
+        QTest::addColumn<bool>("byBaseline");
+        QTest::newRow("VIn: beside its reading") << "VIn:" << IDC_EDIT_VIN << true;
+        QTest::newRow("unit beside the temperature") << QString("[%1C]").arg(QChar(0xB0)) << IDC_EDIT_TEMP << false;
+        QTest::newRow("Log interval: beside its list") << "Log interval:" << IDC_CB_INTERVAL << false;
+        QTest::newRow("sec beside the interval list") << "sec" << IDC_CB_INTERVAL << true;
+    }
+    void labelsLineUpWithTheTextOfTheirFields()
+    {
+        QFETCH(QString, label);
+        QFETCH(int, field);
+        QFETCH(bool, byBaseline);
+        connectModule();
+        fake().vIn = 12.0;
+        fake().temperature = 25.0;
+        auto dialog = openMainWindow();
+        dialog->PollOnce();
+        const QImage shot = dialog->Widget()->grab().toImage();
+
+        const QLabel* labelWidget = labelWithText(*dialog, label);
+        QVERIFY(labelWidget);
+        CWnd* fieldWnd = dialog->GetDlgItem(field);
+        if (!fieldWnd)
+            fieldWnd = dialog->StatusPage()->GetDlgItem(field);
+        // Inside the field's frame, left of a list's arrow.
+        const int arrow = field == IDC_CB_INTERVAL ? 20 : 0;
+        const QRect text = rectIn(*dialog, fieldWnd->Widget()).adjusted(4, 3, -4 - arrow, -3);
+        const auto labelInk = inkRows(shot, rectIn(*dialog, labelWidget));
+        const auto fieldInk = inkRows(shot, text);
+        QVERIFY(labelInk.first >= 0 && fieldInk.first >= 0);
+        const int offset = byBaseline ? labelInk.second - fieldInk.second : labelInk.first - fieldInk.first;
+        QVERIFY2(std::abs(offset) <= 1, qPrintable(QString("the label's text is %1 px off").arg(offset)));
+    }
+
+    void dialogsOpenCentredOverTheMainWindow_data()
+    {
+        QTest::addColumn<QPoint>("mainAt");
+        QTest::addColumn<bool>("mainShown");
+        QTest::addColumn<QString>("where");
+        QTest::newRow("main window on screen") << QPoint(100, 0) << true << "centred";
+        QTest::newRow("main window by the right edge") << QPoint(500, 0) << true << "against the right edge";
+        QTest::newRow("main window hidden") << QPoint(100, 0) << false << "mid-screen";
+    }
+    void dialogsOpenCentredOverTheMainWindow()
+    {
+        QFETCH(QPoint, mainAt);
+        QFETCH(bool, mainShown);
+        QFETCH(QString, where);
+        auto dialog = openMainWindow();
+        // The about box, given no owner, belongs to the program's main window.
+        CWinApp app("kivoconf-test");
+        app.m_pMainWnd = dialog.get();
+        dialog->SetWindowPos(nullptr, mainAt.x(), mainAt.y(), 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        if (!mainShown)
+            dialog->ShowWindow(SW_HIDE);
+        CRect main;
+        dialog->GetWindowRect(&main);
+        CRect about;
+        ScriptedAnswers::PushModalHandler([&about](CDialog& box) {
+            box.GetWindowRect(&about);
+            box.EndDialog(IDOK);
+        });
+        dialog->SendMessage(WM_SYSCOMMAND, IDM_ABOUTBOX, 0);
+
+        QVERIFY(about.Width() > 0 && about.Width() < main.Width());
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        const QPoint centre((about.left + about.right) / 2, (about.top + about.bottom) / 2);
+        const QPoint mainCentre((main.left + main.right) / 2, (main.top + main.bottom) / 2);
+        if (where == "centred") {
+            QVERIFY((centre - mainCentre).manhattanLength() <= 2);
+        } else if (where == "against the right edge") {
+            QCOMPARE(about.right, screen.left() + screen.width());
+            QVERIFY(std::abs(centre.y() - mainCentre.y()) <= 1);
+        } else {
+            // Its frame, unknown before it shows, may shift it by a few pixels.
+            QVERIFY((centre - screen.center()).manhattanLength() <= 8);
+        }
     }
 
     void systemMenuOpensTheAboutBox()
