@@ -87,7 +87,7 @@ private:
 
     const int fd_;
     Behaviour behaviour_;
-    SimTransport module_{SimOptions{true, false, 13.8, 3.0}};
+    SimTransport module_{SimOptions{.steady = true}};
     std::thread thread_;
 };
 
