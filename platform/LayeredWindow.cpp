@@ -53,11 +53,16 @@ BOOL SetLayeredWindowAttributes(HWND hWnd, COLORREF key, BYTE alpha, DWORD flags
             hWnd->widget->render(&discard, QPoint(), QRegion(), QWidget::IgnoreMask);
         }
     }
+    // A window at alpha 0 is cut to nothing and the toolkit skips its
+    // paints; it shows the current picture, not the last one, when it comes back.
+    const bool returning = (flags & LWA_ALPHA) && state.alpha == 0 && alpha != 0;
     if (flags & LWA_ALPHA) {
         state.alpha = alpha;
         hWnd->widget->setWindowOpacity(alpha / 255.0);
     }
     applyShape(hWnd);
+    if (returning && hWnd->widget->isVisible())
+        hWnd->widget->repaint();
     flushDisplay();
     return TRUE;
 }

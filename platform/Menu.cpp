@@ -114,6 +114,36 @@ BOOL CMenu::SetDefaultItem(UINT item, BOOL byPosition)
     return FALSE;
 }
 
+const CMenu::Item* CMenu::FindItem(UINT item, UINT flags) const
+{
+    if (flags & MF_BYPOSITION)
+        return item < m_items.size() ? &m_items[item] : nullptr;
+    for (const Item& candidate : m_items) {
+        if (!candidate.separator && !candidate.popup && candidate.id == item)
+            return &candidate;
+    }
+    return nullptr;
+}
+
+DWORD CMenu::CheckMenuItem(UINT item, UINT flags)
+{
+    auto* found = const_cast<Item*>(FindItem(item, flags));
+    if (!found)
+        return static_cast<DWORD>(-1);
+    const DWORD previous = found->checked ? MF_CHECKED : MF_UNCHECKED;
+    found->checkable = true;
+    found->checked = (flags & MF_CHECKED) != 0;
+    return previous;
+}
+
+UINT CMenu::GetMenuState(UINT item, UINT flags) const
+{
+    const Item* found = FindItem(item, flags);
+    if (!found)
+        return static_cast<UINT>(-1);
+    return found->checked ? MF_CHECKED : MF_UNCHECKED;
+}
+
 void CMenu::Fill(QMenu& qmenu) const
 {
     for (size_t i = 0; i < m_items.size(); ++i) {
@@ -126,6 +156,8 @@ void CMenu::Fill(QMenu& qmenu) const
         } else {
             QAction* action = qmenu.addAction(text);
             action->setData(item.id);
+            action->setCheckable(item.checkable);
+            action->setChecked(item.checked);
             if (static_cast<int>(i) == m_defaultPosition) {
                 QFont bold = action->font();
                 bold.setBold(true);
@@ -152,6 +184,8 @@ UINT CMenu::Track(int x, int y)
 
 BOOL CMenu::TrackPopupMenu(UINT flags, int x, int y, CWnd* owner, const RECT*)
 {
+    if (owner)
+        owner->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(this), 0);
     const UINT command = Track(x, y);
     if (flags & TPM_RETURNCMD)
         return static_cast<BOOL>(command);

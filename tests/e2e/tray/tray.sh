@@ -110,6 +110,10 @@ within 10 icon_docked || fail "the icon did not dock"
 ICON=$(docked_icon)
 hidden_dialog_mapped && fail "the hidden main dialog was mapped"
 within 5 shows_connected || fail "the icon does not show the connected image"
+# Around its image the icon shows the tray's own background (#dcdad5 here).
+eval "$(xdotool getwindowgeometry --shell "$ICON")"
+corner=$(convert "$WORK/icon.png" -crop 1x1+$X+$Y +repage -depth 8 -format '%[hex:u.p]' info:)
+[ "${corner:0:6}" = DCDAD5 ] || fail "the icon's corner is #$corner, not the tray's #DCDAD5"
 eval "$(xdotool getwindowgeometry --shell "$(wait_for_window '^panel$' 5)")"
 import -window root -crop $((WIDTH + 40))x$((HEIGHT + 16))+$((X - 20))+0 "$SHOTS/kivowatch-tray.png"
 
@@ -172,8 +176,9 @@ ICON=$(docked_icon)
 
 hidden_dialog_mapped && fail "the hidden main dialog was mapped"
 
-# The last item, past the separator, ends the program and takes the icon away.
-choose_from_menu Down Down Down Return
+# The last item, past "Notifications" and the separator, ends the program
+# and takes the icon away.
+choose_from_menu Down Down Down Down Return
 within 5 gone "$ICON" || fail "Exit left the icon in the tray"
 for _ in $(seq 50); do kill -0 "$APP_PID" 2>/dev/null || exit 0; sleep 0.1; done
 fail "Exit did not end kivowatch"
