@@ -29,7 +29,9 @@ bool parseSimOption(std::string_view option, SimOptions& sim) {
 std::optional<DeviceOptions> DeviceOptions::parse(const char* text) {
     DeviceOptions options;
     const std::string_view value = text == nullptr ? std::string_view() : std::string_view(text);
-    if (value.empty() || value == "sim") return options;
+    if (value.empty()) return options;
+    options.backend = Backend::Sim;
+    if (value == "sim") return options;
     if (value == "none") {
         options.backend = Backend::None;
         return options;

@@ -1,12 +1,14 @@
 // The back end chosen by the KIVO_DEVICE environment variable:
-//   (unset), "", "sim"       simulated module playing the endless drive
-//   "sim:OPT,OPT,..."         simulated module with options:
+//   (unset), ""              the per-user simulator service when one answers
+//                             at open, else as "sim"
+//   "sim"                     the embedded simulated module playing the endless drive
+//   "sim:OPT,OPT,..."         the embedded simulated module with options:
 //       steady     no drive and no ripple: ignition on, settled, for screenshots
 //       dumb       the module starts in Dumb mode (MODE 0)
 //       vin=VOLTS  steady input voltage (6 to 36, default 13.8)
 //       load=AMPS  steady load current (0 to 40, default 3.0)
 //   "none"                    no module attached
-//   "socket:PATH"             a simulator process on a Unix socket (not built yet)
+//   "socket:PATH"             the simulator service (kivosim) listening on PATH
 #ifndef KIVO_DEVICEOPTIONS_H
 #define KIVO_DEVICEOPTIONS_H
 
@@ -19,9 +21,9 @@
 namespace kivo {
 
 struct DeviceOptions {
-    enum class Backend { Sim, None, Socket };
+    enum class Backend { Default, Sim, None, Socket };
 
-    Backend backend = Backend::Sim;
+    Backend backend = Backend::Default;
     SimOptions sim;
     std::string socketPath;
 

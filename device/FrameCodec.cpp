@@ -51,17 +51,20 @@ std::optional<Frame> FrameCodec::next() {
     for (;;) {
         const auto begin = buffer_.begin() + static_cast<std::ptrdiff_t>(start_);
         const auto sync = std::find(begin, buffer_.end(), kSync);
+        skipped_ += static_cast<std::size_t>(sync - begin);
         discard(static_cast<std::size_t>(sync - begin));
         if (buffered() < kHeaderSize) return std::nullopt;
 
         const uint8_t* head = buffer_.data() + start_;
         const std::size_t size = head[2] | (static_cast<std::size_t>(head[3]) << 8);
         if (size > kMaxPayload) {
+            ++skipped_;
             discard(1);
             continue;
         }
         if (buffered() < kHeaderSize + size + 1) return std::nullopt;
         if (crc8(head + 1, kHeaderSize - 1 + size) != head[kHeaderSize + size]) {
+            ++skipped_;
             discard(1);
             continue;
         }

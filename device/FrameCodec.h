@@ -31,12 +31,15 @@ public:
     // The next whole, valid frame, or nothing until more bytes arrive.
     std::optional<Frame> next();
     std::size_t buffered() const { return buffer_.size() - start_; }
+    // Bytes thrown away so far: junk, bad lengths, bad checksums.
+    std::size_t skipped() const { return skipped_; }
 
 private:
     void discard(std::size_t count);
 
     std::vector<uint8_t> buffer_;
     std::size_t start_ = 0;
+    std::size_t skipped_ = 0;
 };
 
 }  // namespace kivo

@@ -3,6 +3,7 @@
 
 #include "Library.h"
 #include "ParameterTable.h"
+#include "Sequencer.h"
 
 #include <algorithm>
 #include <cstring>
@@ -28,8 +29,11 @@ void copyText(char* buffer, std::size_t size, const char* text) {
 
 extern "C" {
 
-const char* const STATE_MACHINE[11] = {"INIT",    "IDLE",    "IGN_WAIT",      "OUT_ON",  "MOB_ON", "RUNNING",
-                                       "IGN_OFF_WAIT", "MOB_OFF", "HARD_OFF_WAIT", "LOW_VIN", "DUMB_ON"};
+using Names = kivo::Sequencer;
+const char* const STATE_MACHINE[11] = {
+    Names::kStateNames[0], Names::kStateNames[1], Names::kStateNames[2], Names::kStateNames[3],
+    Names::kStateNames[4], Names::kStateNames[5], Names::kStateNames[6], Names::kStateNames[7],
+    Names::kStateNames[8], Names::kStateNames[9], Names::kStateNames[10]};
 
 bool kivoOpenDeviceHandler(int refreshMs) { return Library::instance().open(refreshMs); }
 void kivoCloseDeviceHandler(void) { Library::instance().close(); }

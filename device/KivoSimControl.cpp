@@ -4,11 +4,11 @@
 #include "Library.h"
 
 using kivo::Library;
-using kivo::SimModule;
+using kivo::ModuleControl;
 
 namespace {
 
-constexpr int kRefuseAfterParameters = 9;
+bool control(ModuleControl::Kind kind, double value = 0.0) { return Library::instance().control({kind, value}); }
 
 }  // namespace
 
@@ -18,25 +18,14 @@ void kivoSimUseDrivenClock(bool driven) { Library::instance().useDrivenClock(dri
 
 bool kivoSimAdvance(int ms) { return Library::instance().advance(ms); }
 
-bool kivoSimSetIgnition(bool on) {
-    return Library::instance().controlSim([on](SimModule& module) { module.setIgnition(on); });
-}
+bool kivoSimSetIgnition(bool on) { return control(ModuleControl::Kind::Ignition, on ? 1.0 : 0.0); }
 
-bool kivoSimSetInputVoltage(double volts) {
-    return Library::instance().controlSim([volts](SimModule& module) { module.setSourceVoltage(volts); });
-}
+bool kivoSimSetInputVoltage(double volts) { return control(ModuleControl::Kind::InputVoltage, volts); }
 
-bool kivoSimSetLoad(double amps) {
-    return Library::instance().controlSim([amps](SimModule& module) { module.setLoad(amps); });
-}
+bool kivoSimSetLoad(double amps) { return control(ModuleControl::Kind::Load, amps); }
 
-bool kivoSimSetPlugged(bool plugged) {
-    return Library::instance().controlSim([plugged](SimModule& module) { module.setPlugged(plugged); });
-}
+bool kivoSimSetPlugged(bool plugged) { return control(ModuleControl::Kind::Plugged, plugged ? 1.0 : 0.0); }
 
-bool kivoSimFailNextTransfer(void) {
-    return Library::instance().controlSim(
-        [](SimModule& module) { module.refuseParameterExchange(kRefuseAfterParameters); });
-}
+bool kivoSimFailNextTransfer(void) { return control(ModuleControl::Kind::FailNextTransfer); }
 
 }  // extern "C"

@@ -1,14 +1,13 @@
 #include "Library.h"
 
-#include "DeviceOptions.h"
+#include "BackendChoice.h"
 #include "Link.h"
 #include "LinkRunner.h"
-#include "NoneTransport.h"
 #include "RequestQueue.h"
+#include "Protocol.h"
 #include "kivolib.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 
 namespace kivo {
@@ -19,8 +18,7 @@ constexpr auto kRelaxed = std::memory_order_relaxed;
 }  // namespace
 
 struct Library::Session {
-    std::unique_ptr<Transport> transport;
-    SimTransport* sim = nullptr;
+    Backend backend;
     RequestQueue requests;
     std::unique_ptr<Link> link;
     std::unique_ptr<LinkRunner> runner;
@@ -37,12 +35,6 @@ Library::~Library() { close(); }
 
 bool Library::open(int refreshMs) {
     if (session_) return true;
-    const char* device = std::getenv("KIVO_DEVICE");
-    std::optional<DeviceOptions> options = DeviceOptions::parse(device);
-    if (!options || options->backend == DeviceOptions::Backend::Socket) {
-        std::fprintf(stderr, "libkivo: KIVO_DEVICE=\"%s\" is not a back end this build offers; no module\n", device);
-    }
-
     snapshot_.showAbsent();
     snapshot_.linkState.store(Snapshot::kAbsent, kRelaxed);
     snapshot_.loadState.store(0, kRelaxed);
@@ -50,20 +42,14 @@ bool Library::open(int refreshMs) {
     parameters_.replace(ParameterTable::defaults());
 
     auto session = std::make_unique<Session>();
-    const bool simulated = options && options->backend == DeviceOptions::Backend::Sim;
-    if (simulated) {
-        auto sim = std::make_unique<SimTransport>(options->sim);
-        session->sim = sim.get();
-        session->transport = std::move(sim);
-    } else {
-        session->transport = std::make_unique<NoneTransport>();
-    }
+    session->backend = chooseBackend(std::getenv("KIVO_DEVICE"), drivenClock_);
     const int period = refreshMs <= 0 ? kDefaultRefreshMs : std::clamp(refreshMs, kMinimumRefreshMs, kMaximumRefreshMs);
-    session->link = std::make_unique<Link>(*session->transport, snapshot_, parameters_, session->requests,
+    session->link = std::make_unique<Link>(*session->backend.transport, snapshot_, parameters_, session->requests,
                                            SettingsFile(SettingsFile::defaultPath()), period);
     session->runner = std::make_unique<LinkRunner>(*session->link, session->requests, drivenClock_);
+    const bool named = session->backend.named;
     session_ = std::move(session);
-    return options && options->backend != DeviceOptions::Backend::Socket;
+    return named;
 }
 
 void Library::close() {
@@ -158,6 +144,18 @@ bool Library::advance(int64_t ms) { return session_ && session_->runner->advance
 
 int64_t Library::sessionNow() const { return session_ ? session_->runner->now() : 0; }
 
-SimTransport* Library::simTransport() const { return session_ ? session_->sim : nullptr; }
+bool Library::control(const ModuleControl& command) {
+    if (!session_) return false;
+    if (SimTransport* sim = session_->backend.sim) {
+        bool applied = false;
+        sim->control(sessionNow(), [&](SimModule& module) { applied = command.applyTo(module); });
+        return applied;
+    }
+    if (SocketTransport* socket = session_->backend.socket) {
+        const std::optional<std::vector<uint8_t>> reply = socket->control(command, sessionNow());
+        return reply && !reply->empty() && (*reply)[0] == protocol::kOk;
+    }
+    return false;
+}
 
 }  // namespace kivo

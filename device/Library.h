@@ -7,7 +7,7 @@
 #define KIVO_LIBRARY_H
 
 #include "ParameterCopy.h"
-#include "SimTransport.h"
+#include "ModuleControl.h"
 #include "Snapshot.h"
 
 #include <cstdint>
@@ -39,10 +39,9 @@ public:
     // Test control.
     void useDrivenClock(bool driven) { drivenClock_ = driven; }
     bool advance(int64_t ms);
-    // Runs change on the simulated module at the link's present time; false
-    // when the simulated back end is not in use.
-    template <typename Change>
-    bool controlSim(Change change);
+    // Applies command to the simulated module (embedded or the service's)
+    // at the link's present time; false without one or when refused.
+    bool control(const ModuleControl& command);
 
 private:
     struct Session;
@@ -50,21 +49,12 @@ private:
     Library();
     bool refuseTransfer(std::atomic<uint8_t>& state, uint8_t kind, int reserved);
     int64_t sessionNow() const;
-    SimTransport* simTransport() const;
 
     Snapshot snapshot_;
     ParameterCopy parameters_;
     bool drivenClock_ = false;
     std::unique_ptr<Session> session_;
 };
-
-template <typename Change>
-bool Library::controlSim(Change change) {
-    SimTransport* sim = simTransport();
-    if (sim == nullptr) return false;
-    sim->control(sessionNow(), change);
-    return true;
-}
 
 }  // namespace kivo
 

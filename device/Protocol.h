@@ -10,6 +10,12 @@
 //   Command          (command, value)      -> (status)
 //   RawCommand       (bytes...)            -> (status)
 //   Restart          (0 normal, 1 bootloader) -> (status)
+//
+// Frames between the library and the simulator service only (a module never
+// sees them):
+//   Control          (ModuleControl)       -> (status, text...)
+//   NoModule reply   ()                    the service answers for a module that
+//                                          does not (unplugged, rebooting)
 #ifndef KIVO_PROTOCOL_H
 #define KIVO_PROTOCOL_H
 
@@ -27,7 +33,9 @@ enum Type : uint8_t {
     kCommitParameters = 0x05,
     kCommand = 0x06,
     kRawCommand = 0x07,
-    kRestart = 0x08
+    kRestart = 0x08,
+    kControl = 0x10,
+    kNoModule = 0x7f
 };
 
 constexpr uint8_t kReplyBit = 0x80;

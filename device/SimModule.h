@@ -53,6 +53,9 @@ public:
     void refuseParameterExchange(int good) { refuseCountdown_ = good + 1; }
 
     LiveBlock live() const;
+    const SimInputs& inputs() const { return inputs_; }
+    bool plugged() const { return plugged_; }
+    int64_t now() const { return now_ - clockOffset_; }
 
 private:
     enum class Phase { Running, Rebooting, Bootloader };

@@ -2,8 +2,10 @@
  *
  * For the library's own tests and for tools that drive the simulated module;
  * the programs never call these. Every function is safe to call at any time;
- * those that need the simulated back end return false without it (for
- * example with KIVO_DEVICE=none or before kivoOpenDeviceHandler).
+ * those that need a simulated module return false without one (for example
+ * with KIVO_DEVICE=none or before kivoOpenDeviceHandler). On the socket back
+ * end they control the simulator service's module, for every program
+ * attached to it, and return false when no service answers.
  */
 #ifndef KIVOSIM_H
 #define KIVOSIM_H
@@ -15,7 +17,9 @@ extern "C" {
 #endif
 
 /* Chooses the clock of the next kivoOpenDeviceHandler: with the driven clock
- * no link thread runs; time stands still until kivoSimAdvance moves it. */
+ * no link thread runs; time stands still until kivoSimAdvance moves it. On
+ * the socket back end the service's module then follows this clock, which
+ * needs a service started with a driven clock (kivosim --driven-clock). */
 KIVO_API void kivoSimUseDrivenClock(bool driven);
 
 /* Driven clock: moves time on by ms and runs, on the calling thread, every

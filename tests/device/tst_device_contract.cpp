@@ -1,5 +1,7 @@
 // The library's contract as the programs see it, through kivolib.h, with the
-// simulated module on the driven clock (kivosim.h).
+// simulated module on the driven clock (kivosim.h). With KIVO_CONTRACT_SERVICE
+// naming the kivosim program, the same contract runs over the socket back
+// end: each simulated module is then a service of its own, started per test.
 #include "kivolib.h"
 #include "kivosim.h"
 
@@ -7,7 +9,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMap>
+#include <QProcess>
 #include <QtTest>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -25,9 +32,67 @@ int connection() { return isKIVOConnected(); }
 int loadState() { return getKIVOLoadingSettingsState(); }
 int saveState() { return getKIVOSaveSettingsState(); }
 
-bool openDevice(const char* device) {
-    qputenv("KIVO_DEVICE", device);
-    const bool opened = kivoOpenDeviceHandler(kRefreshMs);
+QString servicePath() { return qEnvironmentVariable("XDG_RUNTIME_DIR") + "/kivo/module.sock"; }
+
+bool socketAnswers(const QString& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    std::memcpy(address.sun_path, name.constData(), std::min<std::size_t>(name.size(), sizeof(address.sun_path) - 1));
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const bool answered = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+    close(fd);
+    return answered;
+}
+
+// The service playing the simulated module a sim: text names, on the default
+// socket; false when kivosim refuses the options.
+bool startService(QProcess& service, const QByteArray& device, bool drivenClock) {
+    QStringList arguments{"--socket", servicePath()};
+    if (drivenClock) arguments << "--driven-clock";
+    const QByteArray options = device.startsWith("sim:") ? device.mid(4) : QByteArray();
+    for (const QByteArray& option : options.split(',')) {
+        if (option.isEmpty()) continue;
+        const qsizetype equals = option.indexOf('=');
+        arguments << "--" + QString::fromLatin1(equals < 0 ? option : option.left(equals));
+        if (equals >= 0) arguments << QString::fromLatin1(option.mid(equals + 1));
+    }
+    QDir().mkpath(QFileInfo(servicePath()).path());
+    service.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    service.start(qEnvironmentVariable("KIVO_CONTRACT_SERVICE"), arguments);
+    QElapsedTimer waited;
+    waited.start();
+    while (!socketAnswers(servicePath())) {
+        if (service.waitForFinished(20) || waited.elapsed() > 5000) return false;
+    }
+    return true;
+}
+
+QProcess* service() {
+    static QProcess process;
+    return &process;
+}
+
+bool overSocket() { return qEnvironmentVariableIsSet("KIVO_CONTRACT_SERVICE"); }
+
+void stopService() {
+    if (service()->state() == QProcess::NotRunning) return;
+    service()->terminate();
+    service()->waitForFinished(5000);
+}
+
+// Opens the library on device; over the socket a simulated module becomes a
+// service on the default socket, which the library then finds by itself.
+bool openDevice(const char* device, bool drivenClock = true) {
+    const QByteArray text(device);
+    kivoSimUseDrivenClock(drivenClock);
+    const bool simulated = text.isEmpty() || text == "sim" || text.startsWith("sim:");
+    if (overSocket() && simulated && startService(*service(), text, drivenClock)) {
+        qputenv("KIVO_DEVICE", "");
+    } else {
+        qputenv("KIVO_DEVICE", device);
+    }
+    const bool opened = kivoOpenDeviceHandler(drivenClock ? kRefreshMs : 20);
     kivoSimAdvance(0);
     return opened;
 }
@@ -165,7 +230,10 @@ private slots:
         QDir(settingsFolder()).removeRecursively();
         QFile::remove(settingsFolder());
     }
-    void cleanup() { kivoCloseDeviceHandler(); }
+    void cleanup() {
+        kivoCloseDeviceHandler();
+        stopService();
+    }
 
     void noModuleValues_data() {
         QTest::addColumn<int>("scenario");
@@ -320,7 +388,8 @@ private slots:
         QTest::newRow("none") << QByteArray("none") << true << 255 << QByteArray() << 0.0 << 0.0;
         QTest::newRow("unknown option") << QByteArray("sim:turbo") << false << 255 << QByteArray() << 0.0 << 0.0;
         QTest::newRow("bad number") << QByteArray("sim:vin=abc") << false << 255 << QByteArray() << 0.0 << 0.0;
-        QTest::newRow("socket not built") << QByteArray("socket:/tmp/kivo.sock") << false << 255 << QByteArray() << 0.0 << 0.0;
+        QTest::newRow("socket, no service") << QByteArray("socket:" + qgetenv("XDG_RUNTIME_DIR") + "/none.sock") << true
+                                            << 255 << QByteArray() << 0.0 << 0.0;
         QTest::newRow("unknown back end") << QByteArray("usb") << false << 255 << QByteArray() << 0.0 << 0.0;
     }
     void deviceOptions() {
@@ -554,9 +623,7 @@ private slots:
     // On the real link thread: a poll tick's worth of getters never waits for
     // the transfer the thread is running.
     void gettersAnswerWhileTransferRuns() {
-        kivoSimUseDrivenClock(false);
-        qputenv("KIVO_DEVICE", "sim:steady");
-        QVERIFY(kivoOpenDeviceHandler(20));
+        QVERIFY(openDevice("sim:steady", false));
         QTRY_COMPARE_WITH_TIMEOUT(connection(), KIVO_CONNECTED, 10'000);
         QVERIFY(startKIVOLoadingSettings(false, 0));
         std::vector<qint64> ticks;

@@ -1,0 +1,27 @@
+// Which back end the library talks to, from KIVO_DEVICE (see DeviceOptions):
+// the one it names, or with nothing named the per-user simulator service
+// when one answers at open, else the embedded simulated module.
+#ifndef KIVO_BACKENDCHOICE_H
+#define KIVO_BACKENDCHOICE_H
+
+#include "SimTransport.h"
+#include "SocketTransport.h"
+#include "Transport.h"
+
+#include <memory>
+
+namespace kivo {
+
+struct Backend {
+    std::unique_ptr<Transport> transport;
+    SimTransport* sim = nullptr;        // set for the embedded module
+    SocketTransport* socket = nullptr;  // set for the simulator service
+    bool named = true;                  // false: KIVO_DEVICE named nothing usable, so no module
+};
+
+// Says on stderr, in one line, why a KIVO_DEVICE text was not usable.
+Backend chooseBackend(const char* device, bool drivenClock);
+
+}  // namespace kivo
+
+#endif

@@ -1,0 +1,43 @@
+#include "ModuleControl.h"
+
+#include "Protocol.h"
+#include "SimModule.h"
+
+#include <cmath>
+
+namespace kivo {
+namespace {
+
+// The parameter exchanges a failing transfer gets through before the refusal.
+constexpr int kRefuseAfterParameters = 9;
+
+}  // namespace
+
+std::vector<uint8_t> ModuleControl::encode() const {
+    std::vector<uint8_t> payload{static_cast<uint8_t>(kind)};
+    protocol::putInt32(payload, static_cast<int32_t>(std::lround(value * 1000.0)));
+    return payload;
+}
+
+std::optional<ModuleControl> ModuleControl::decode(const std::vector<uint8_t>& payload) {
+    if (payload.size() != 5 || payload[0] < uint8_t(Kind::Ignition) || payload[0] > uint8_t(Kind::Clock)) {
+        return std::nullopt;
+    }
+    return ModuleControl{static_cast<Kind>(payload[0]), protocol::getInt32(payload.data() + 1) / 1000.0};
+}
+
+bool ModuleControl::applyTo(SimModule& module) const {
+    switch (kind) {
+    case Kind::Ignition: module.setIgnition(value != 0.0); return true;
+    case Kind::InputVoltage: module.setSourceVoltage(value); return true;
+    case Kind::Load: module.setLoad(value); return true;
+    case Kind::Plugged: module.setPlugged(value != 0.0); return true;
+    case Kind::FailNextTransfer: module.refuseParameterExchange(kRefuseAfterParameters); return true;
+    case Kind::Status:
+    case Kind::Quit:
+    case Kind::Clock: return false;
+    }
+    return false;
+}
+
+}  // namespace kivo

@@ -1,0 +1,162 @@
+#include "SocketTransport.h"
+
+#include "Protocol.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace kivo {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int connectTo(const std::string& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.empty() || path.size() >= sizeof(address.sun_path)) return -1;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    // A full backlog gives EAGAIN at once on a non-blocking Unix socket: that
+    // is a service too busy to answer, so no module.
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+int remainingMs(Clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left > 0 ? static_cast<int>(left) : 0;
+}
+
+bool waitFor(int fd, short events, Clock::time_point deadline) {
+    pollfd entry{fd, events, 0};
+    for (;;) {
+        const int ready = poll(&entry, 1, remainingMs(deadline));
+        if (ready > 0) return (entry.revents & events) != 0 || (entry.revents & POLLHUP) != 0;
+        if (ready == 0 || errno != EINTR) return false;
+    }
+}
+
+bool sendAll(int fd, const std::vector<uint8_t>& bytes, Clock::time_point deadline) {
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n > 0) {
+            sent += static_cast<std::size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && errno == EAGAIN) {
+            if (!waitFor(fd, POLLOUT, deadline)) return false;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::optional<Frame> receiveFrame(int fd, FrameCodec& codec, Clock::time_point deadline) {
+    for (;;) {
+        if (std::optional<Frame> frame = codec.next()) return frame;
+        uint8_t buffer[1024];
+        const ssize_t n = recv(fd, buffer, sizeof(buffer), 0);
+        if (n > 0) {
+            codec.feed(buffer, static_cast<std::size_t>(n));
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && errno == EAGAIN) {
+            if (!waitFor(fd, POLLIN, deadline)) return std::nullopt;
+        } else {
+            return std::nullopt;  // the service closed the connection
+        }
+    }
+}
+
+std::optional<Frame> roundTripOn(int fd, FrameCodec& codec, const Frame& request) {
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(SocketTransport::kExchangeTimeoutMs);
+    if (!sendAll(fd, FrameCodec::encode(request), deadline)) return std::nullopt;
+    std::optional<Frame> reply = receiveFrame(fd, codec, deadline);
+    const bool answered = reply && (reply->type == (request.type | protocol::kReplyBit) ||
+                                    reply->type == (protocol::kNoModule | protocol::kReplyBit));
+    return answered ? reply : std::nullopt;
+}
+
+}  // namespace
+
+SocketTransport::SocketTransport(std::string path, bool drivenClock)
+    : path_(std::move(path)), drivenClock_(drivenClock) {}
+
+SocketTransport::~SocketTransport() {
+    if (fd_ >= 0) close(fd_);
+}
+
+bool SocketTransport::serviceAnswers(const std::string& path) {
+    const int fd = connectTo(path);
+    if (fd < 0) return false;
+    FrameCodec codec;
+    const bool answered = roundTripOn(fd, codec, Frame{protocol::kHello, {}}).has_value();
+    close(fd);
+    return answered;
+}
+
+bool SocketTransport::connected(int64_t nowMs) {
+    if (fd_ >= 0) return true;
+    if (lastAttemptMs_ && nowMs >= *lastAttemptMs_ && nowMs - *lastAttemptMs_ < kRetryMs) return false;
+    lastAttemptMs_ = nowMs;
+    fd_ = connectTo(path_);
+    incoming_ = FrameCodec();
+    clockSentMs_ = -1;
+    return fd_ >= 0;
+}
+
+std::optional<Frame> SocketTransport::roundTrip(const Frame& request, int64_t nowMs) {
+    std::optional<Frame> reply = roundTripOn(fd_, incoming_, request);
+    if (!reply) {
+        // A late reply would answer the next request: start afresh, after a pause.
+        close(fd_);
+        fd_ = -1;
+        lastAttemptMs_ = nowMs;
+    }
+    return reply;
+}
+
+bool SocketTransport::followClock(int64_t nowMs) {
+    if (!drivenClock_ || nowMs == clockSentMs_) return true;
+    const ModuleControl clock{ModuleControl::Kind::Clock, static_cast<double>(nowMs) / 1000.0};
+    const std::optional<Frame> reply = roundTrip(Frame{protocol::kControl, clock.encode()}, nowMs);
+    if (!reply || reply->payload.empty() || reply->payload[0] != protocol::kOk) return false;
+    clockSentMs_ = nowMs;
+    return true;
+}
+
+std::optional<std::vector<uint8_t>> SocketTransport::exchange(const std::vector<uint8_t>& request, int64_t nowMs) {
+    FrameCodec codec;
+    codec.feed(request.data(), request.size());
+    const std::optional<Frame> frame = codec.next();
+    if (!frame) return std::nullopt;
+
+    std::lock_guard lock(mutex_);
+    if (!connected(nowMs) || !followClock(nowMs)) return std::nullopt;
+    const std::optional<Frame> reply = roundTrip(*frame, nowMs);
+    if (!reply || reply->type == (protocol::kNoModule | protocol::kReplyBit)) return std::nullopt;
+    return FrameCodec::encode(*reply);
+}
+
+std::optional<std::vector<uint8_t>> SocketTransport::control(const ModuleControl& command, int64_t nowMs) {
+    std::lock_guard lock(mutex_);
+    // Control goes through whenever a service is there, whatever the pace of retries.
+    lastAttemptMs_.reset();
+    if (!connected(nowMs) || !followClock(nowMs)) return std::nullopt;
+    const std::optional<Frame> reply = roundTrip(Frame{protocol::kControl, command.encode()}, nowMs);
+    if (!reply || reply->type != (protocol::kControl | protocol::kReplyBit)) return std::nullopt;
+    return reply->payload;
+}
+
+}  // namespace kivo

@@ -1,0 +1,177 @@
+#include "SimService.h"
+
+#include "Protocol.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+namespace kivo {
+namespace {
+
+constexpr std::size_t kReadChunk = 4096;
+
+bool sameUser(int fd, uid_t uid) {
+    ucred peer{};
+    socklen_t size = sizeof(peer);
+    return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == uid;
+}
+
+void appendLine(std::string& text, const char* name, const std::string& value) {
+    text += name;
+    text += '=';
+    text += value;
+    text += '\n';
+}
+
+std::string fixed(double value, int decimals) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof(buffer), "%.*f", decimals, value);
+    return buffer;
+}
+
+}  // namespace
+
+SimService::SimService(int listenFd, const ServiceOptions& options)
+    : listenFd_(listenFd), options_(options), start_(std::chrono::steady_clock::now()), module_(options.sim) {}
+
+SimService::~SimService() {
+    for (Client& client : clients_) close(client.fd);
+}
+
+void SimService::catchUp() {
+    if (options_.drivenClock) {
+        module_.advanceTo(drivenNowMs_);
+        return;
+    }
+    const double realMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start_).count();
+    module_.advanceTo(static_cast<int64_t>(realMs * options_.speed));
+}
+
+void SimService::run(int stopFd) {
+    std::vector<pollfd> fds;
+    while (!quit_) {
+        fds.assign({{stopFd, POLLIN, 0}, {listenFd_, POLLIN, 0}});
+        for (const Client& client : clients_) {
+            fds.push_back({client.fd, short(POLLIN | (client.unsent.empty() ? 0 : POLLOUT)), 0});
+        }
+        if (poll(fds.data(), fds.size(), -1) < 0) {
+            if (errno == EINTR) continue;
+            std::perror("kivosim: poll");
+            return;
+        }
+        if (fds[0].revents != 0) return;
+        // Clients first, so a newcomer is not served in this round.
+        auto ready = fds.begin() + 2;
+        for (auto client = clients_.begin(); client != clients_.end(); ++ready) {
+            bool keep = true;
+            if (ready->revents & (POLLIN | POLLHUP | POLLERR)) keep = receive(*client);
+            if (keep && !client->unsent.empty()) keep = send(*client);
+            if (keep) {
+                ++client;
+            } else {
+                close(client->fd);
+                client = clients_.erase(client);
+            }
+        }
+        if (fds[1].revents & POLLIN) acceptClient();
+    }
+}
+
+void SimService::acceptClient() {
+    const int fd = accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) return;
+    if (clients_.size() >= kMaxClients || !sameUser(fd, options_.servedUid)) {
+        close(fd);
+        return;
+    }
+    clients_.push_back(Client{fd, {}, {}});
+}
+
+// False when the client is to be dropped.
+bool SimService::receive(Client& client) {
+    uint8_t buffer[kReadChunk];
+    const ssize_t n = recv(client.fd, buffer, sizeof(buffer), 0);
+    if (n < 0) return errno == EINTR || errno == EAGAIN;
+    if (n == 0) return false;
+    client.incoming.feed(buffer, static_cast<std::size_t>(n));
+    while (const std::optional<Frame> request = client.incoming.next()) {
+        const std::vector<uint8_t> bytes = FrameCodec::encode(answer(*request));
+        client.unsent.insert(client.unsent.end(), bytes.begin(), bytes.end());
+    }
+    // Junk, a bad checksum or an oversized length: this peer does not speak the protocol.
+    return client.incoming.skipped() == 0 && client.unsent.size() <= kMaxUnsentBytes;
+}
+
+bool SimService::send(Client& client) {
+    const ssize_t n = ::send(client.fd, client.unsent.data(), client.unsent.size(), MSG_NOSIGNAL);
+    if (n < 0) return errno == EINTR || errno == EAGAIN;
+    client.unsent.erase(client.unsent.begin(), client.unsent.begin() + n);
+    return true;
+}
+
+Frame SimService::answer(const Frame& request) {
+    if (request.type == protocol::kControl) return control(request);
+    catchUp();
+    if (std::optional<Frame> reply = module_.handle(request)) return *reply;
+    return Frame{static_cast<uint8_t>(protocol::kNoModule | protocol::kReplyBit), {}};
+}
+
+Frame SimService::control(const Frame& request) {
+    Frame reply{static_cast<uint8_t>(protocol::kControl | protocol::kReplyBit), {protocol::kOk}};
+    const std::optional<ModuleControl> command = ModuleControl::decode(request.payload);
+    if (!command) {
+        reply.payload[0] = protocol::kRefused;
+        return reply;
+    }
+    if (command->kind == ModuleControl::Kind::Clock) {
+        if (!options_.drivenClock) reply.payload[0] = protocol::kRefused;
+        else drivenNowMs_ = std::max(drivenNowMs_, static_cast<int64_t>(std::llround(command->value * 1000.0)));
+    }
+    catchUp();
+    switch (command->kind) {
+    case ModuleControl::Kind::Status: {
+        const std::string text = status();
+        reply.payload.insert(reply.payload.end(), text.begin(), text.end());
+        break;
+    }
+    case ModuleControl::Kind::Quit: quit_ = true; break;
+    case ModuleControl::Kind::Clock: break;
+    default: command->applyTo(module_); break;
+    }
+    return reply;
+}
+
+std::string SimService::status() const {
+    const LiveBlock live = module_.live();
+    const SimInputs& inputs = module_.inputs();
+    std::string text;
+    appendLine(text, "plugged", module_.plugged() ? "1" : "0");
+    appendLine(text, "clients", std::to_string(clients_.size()));
+    appendLine(text, "time", fixed(static_cast<double>(module_.now()) / 1000.0, 2));
+    appendLine(text, "speed", fixed(options_.speed, 1));
+    appendLine(text, "ignition", inputs.ignition ? "1" : "0");
+    appendLine(text, "source_volts", fixed(inputs.sourceVolts, 2));
+    appendLine(text, "load_amps", fixed(inputs.loadAmps, 2));
+    appendLine(text, "state", Sequencer::kStateNames[live.state]);
+    appendLine(text, "mode", std::to_string(live.mode));
+    appendLine(text, "vin", fixed(live.vinMv / 1000.0, 3));
+    appendLine(text, "iin", fixed(live.iinMa / 1000.0, 3));
+    appendLine(text, "vout", fixed(live.voutMv / 1000.0, 3));
+    appendLine(text, "iout", fixed(live.ioutMa / 1000.0, 3));
+    appendLine(text, "vignition", fixed(live.vignMv / 1000.0, 3));
+    appendLine(text, "temperature", fixed(live.temperatureMilliC / 1000.0, 1));
+    char flags[16];
+    std::snprintf(flags, sizeof(flags), "%04x", live.inputFlags);
+    appendLine(text, "input_flags", flags);
+    std::snprintf(flags, sizeof(flags), "%04x", live.outputFlags);
+    appendLine(text, "output_flags", flags);
+    return text;
+}
+
+}  // namespace kivo
