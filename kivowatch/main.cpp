@@ -6,6 +6,6 @@ CKivoWatchApp theApp;
 
 int main(int argc, char** argv)
 {
-    platform::PreferX11("kivowatch");
+    platform::PrepareTrayProgramDisplay("kivowatch");
     return AfxWinMain(argc, argv);
 }

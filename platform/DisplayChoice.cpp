@@ -7,8 +7,10 @@
 
 namespace platform {
 
-void PreferX11(const char* program)
+void PrepareTrayProgramDisplay(const char* program)
 {
+    if (qEnvironmentVariableIsEmpty("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", QByteArrayLiteral("1"));
     const bool wayland =
         !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") || qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland");
     if (!wayland || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

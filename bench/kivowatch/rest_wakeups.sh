@@ -3,7 +3,7 @@
 # the bare baseline dialog: context switches of all threads (each one a
 # wakeup) and CPU time over the same stretch, with the popup resting shown
 # (always on top) and resting hidden. All three run at once in one Xvfb
-# session. Usage: bench/kivowatch/rest_wakeups.sh [build] [seconds]
+# session, with trayer as the tray. Usage: bench/kivowatch/rest_wakeups.sh [build] [seconds]
 set -eu
 BUILD=$(realpath "${1:-build}")
 SECONDS_TO_RUN=${2:-60}
@@ -16,11 +16,12 @@ WORK=$(mktemp -d)
 PIDS=()
 trap 'for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null; done; wait 2>/dev/null; rm -rf "$WORK"' EXIT
 
-# Context switches (voluntary + involuntary) per thread: "name count" lines.
+# Voluntary context switches per thread (each one a sleep that ended in a
+# wakeup; involuntary ones are the machine's other load): "name count" lines.
 switches() {
   local task
   for task in /proc/"$1"/task/*; do
-    awk -v name="$(cat "$task/comm")" '/ctxt_switches/ { n += $2 } END { print name "\t" n }' "$task/status"
+    awk -v name="$(cat "$task/comm")" '/^voluntary_ctxt_switches/ { n += $2 } END { print name "\t" n }' "$task/status"
   done
 }
 # CPU time of all threads in nanoseconds.
@@ -46,7 +47,7 @@ sleep 1
 start shown 1 "$BUILD/bin/kivowatch"
 start hidden 0 "$BUILD/bin/kivowatch"
 start baseline 1 "$BUILD/bench/bench_bare_dialog"
-sleep 5 # start-up is not rest
+sleep 10 # start-up (with kivowatch's parameter load) is not rest
 
 for name in shown hidden baseline; do
   pid_var="PID_$name"

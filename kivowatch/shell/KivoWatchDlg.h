@@ -45,4 +45,6 @@ private:
     ModuleAlerts m_alerts;
     bool m_bNotify = true;        // stored as "Notify"
     bool m_bLimitsLoaded = false; // the module's parameters were asked for since it came
+    int m_nVinOffIndex = -1;      // where VIN_OFF and TEMP_LIMIT sit in the parameter table
+    int m_nTempLimitIndex = -1;
 };

@@ -30,6 +30,7 @@ logged_times() { [ "$(times_logged "$1")" -eq "$2" ]; }
 ctl() { "$KIVOSIM" ctl --socket "$SOCKET" "$@" >/dev/null || fail "kivosim ctl $*"; }
 within 10 logged '^ready' || fail "the fake notification service did not start"
 
+mkdir -p -m 700 "$(dirname "$SOCKET")"
 "$KIVOSIM" --socket "$SOCKET" --steady >"$WORK/kivosim.log" 2>&1 &
 PIDS+=($!)
 within 10 test -S "$SOCKET" || fail "kivosim did not start"

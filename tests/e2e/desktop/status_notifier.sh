@@ -54,7 +54,7 @@ within 5 menu_is "$expected" || fail "menu is '$(sni menu | tr '\n' ' ')', not '
 # The readings in the tooltip, once the first watch tick ran.
 tip_has_readings() { sni tooltip | grep -Eq '^VIn [0-9.]+V  VOut [0-9.]+V$'; }
 within 5 tip_has_readings || fail "tooltip without readings: '$(sni tooltip)'"
-sni tooltip | head -n 1 | grep -qx 'Kivo: Automotive' || fail "tooltip does not start with the mode: '$(sni tooltip)'"
+sni tooltip | sed -n 1p | grep -qx 'Kivo: Automotive' || fail "tooltip does not start with the mode: '$(sni tooltip)'"
 
 # A left click on the icon fades the popup in.
 resting=$(opacity)

@@ -47,7 +47,7 @@ import -window root -crop $((WIDTH * 6))x$((HEIGHT + 12))+$((X - WIDTH * 4))+$((
 convert "$WORK/panel.png" -scale 400% "$SHOTS/kivowatch-dark-panel.png"
 
 # The panel beside the icon and the icon window's four corners, which the
-# picture leaves clear.
+# picture's rounded tile leaves clear (but for a trace of its edge).
 panel=$(pixel $((X - 1)) $((Y + HEIGHT / 2)))
 for corner in "0 0" "$((WIDTH - 1)) 0" "0 $((HEIGHT - 1))" "$((WIDTH - 1)) $((HEIGHT - 1))"; do
   set -- $corner

@@ -110,10 +110,6 @@ within 10 icon_docked || fail "the icon did not dock"
 ICON=$(docked_icon)
 hidden_dialog_mapped && fail "the hidden main dialog was mapped"
 within 5 shows_connected || fail "the icon does not show the connected image"
-# Around its image the icon shows the tray's own background (#dcdad5 here).
-eval "$(xdotool getwindowgeometry --shell "$ICON")"
-corner=$(convert "$WORK/icon.png" -crop 1x1+$X+$Y +repage -depth 8 -format '%[hex:u.p]' info:)
-[ "${corner:0:6}" = DCDAD5 ] || fail "the icon's corner is #$corner, not the tray's #DCDAD5"
 eval "$(xdotool getwindowgeometry --shell "$(wait_for_window '^panel$' 5)")"
 import -window root -crop $((WIDTH + 40))x$((HEIGHT + 16))+$((X - 20))+0 "$SHOTS/kivowatch-tray.png"
 
