@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QWindow>
 
 #include <xcb/xcb.h>
 
@@ -37,6 +38,8 @@ XEmbedIconWindow::XEmbedIconWindow(const NotifyIconTarget& target, bool alphaVis
     // Chosen before the native window exists: it fixes the window's visual.
     setAttribute(Qt::WA_TranslucentBackground, alphaVisual);
     const auto window = static_cast<xcb_window_t>(winId());
+    if (!alphaVisual)
+        windowHandle()->installEventFilter(this);
     if (!alphaVisual) {
         if (xcb_connection_t* c = connection()) {
             const uint32_t parentRelative = XCB_BACK_PIXMAP_PARENT_RELATIVE;
@@ -55,6 +58,13 @@ void XEmbedIconWindow::BackgroundChanged()
 {
     m_background = QPixmap();
     update();
+}
+
+bool XEmbedIconWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Expose)
+        BackgroundChanged();
+    return QWidget::eventFilter(watched, event);
 }
 
 QPixmap XEmbedIconWindow::GrabParentBackground()

@@ -27,6 +27,9 @@ public:
     void BackgroundChanged();
 
 protected:
+    // The tray lays its icons out after embedding them: what shows behind
+    // the window may change with every exposure of it.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
