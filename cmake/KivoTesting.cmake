@@ -4,7 +4,9 @@ function(kivo_test_environment name labels)
   set(home ${CMAKE_BINARY_DIR}/test-home/${name})
   file(MAKE_DIRECTORY ${home}/config ${home}/run)
   file(CHMOD ${home}/run DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
-  set(environment "HOME=${home};XDG_CONFIG_HOME=${home}/config;XDG_RUNTIME_DIR=${home}/run;KIVO_TEST_HOME=${home}")
+  # No session bus either: a test that needs one starts a private one.
+  set(environment "HOME=${home};XDG_CONFIG_HOME=${home}/config;XDG_RUNTIME_DIR=${home}/run;KIVO_TEST_HOME=${home}"
+                  "DBUS_SESSION_BUS_ADDRESS=")
   # Only the real-window tests need a display.
   if(NOT "e2e" IN_LIST labels)
     list(APPEND environment "QT_QPA_PLATFORM=offscreen")

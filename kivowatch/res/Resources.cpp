@@ -77,6 +77,7 @@ const ResourceTable& AfxResources()
             {
                 {"Kivo Properties", ID_KIVO_PROPERTIES},
                 {"Skin", ID_SKIN},
+                {"Notifications", ID_NOTIFICATIONS},
                 {},
                 {"Exit", ID_EXIT},
             }}}}},

@@ -6,10 +6,42 @@
 #include "shell/AboutDlg.h"
 #include "shell/PropertiesDlg.h"
 
+#include "DesktopNotifications.h"
+#include "NotificationArea.h"
+#include "popup/PopupValues.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
 namespace {
 
 constexpr UINT_PTR kWatchTimer = 1;
 constexpr UINT kWatchPeriodMs = 1000;
+constexpr const char* kSettingsSection = "Kivo Tray";
+constexpr const char* kNotifySetting = "Notify";
+
+// The value of the module's parameter of that name in the library's copy,
+// divided by `scale`; NaN when there is none. `index` remembers where the
+// name was found (-1: not yet), so a tick reads one record, not the table.
+double ParameterValue(const char* name, double scale, int& index)
+{
+    char found[KIVO_NAME_SIZE];
+    char value[KIVO_VALUE_SIZE];
+    if (index < 0 || !getKIVOVariableData(index, found, value, nullptr, nullptr) || std::strcmp(found, name) != 0) {
+        index = -1;
+        const int count = getKIVOMaxVariableCnt();
+        for (int i = 0; i < count && index < 0; ++i) {
+            if (getKIVOVariableData(i, found, value, nullptr, nullptr) && std::strcmp(found, name) == 0)
+                index = i;
+        }
+        if (index < 0)
+            return NAN;
+    }
+    char* end = nullptr;
+    const double parsed = std::strtod(value, &end);
+    return end != value ? parsed / scale : NAN;
+}
 
 } // namespace
 
@@ -21,11 +53,15 @@ BEGIN_MESSAGE_MAP(CKivoWatchDlg, CDialog)
     ON_COMMAND(ID_KIVO_PROPERTIES, OnKivoProperties)
     ON_COMMAND(ID_SKIN, OnSkin)
     ON_COMMAND(ID_EXIT, OnOK)
+    ON_COMMAND(ID_NOTIFICATIONS, OnNotifications)
+    ON_MESSAGE(WM_INITMENUPOPUP, OnInitMenuPopup)
 END_MESSAGE_MAP()
 
 CKivoWatchDlg::CKivoWatchDlg(CWnd* pParent)
     : CDialog(IDD_KIVOWATCH_DIALOG, pParent), m_trayIcon(IDR_TRAY_MENU), m_hAppIcon(LoadIcon(IDR_MAINFRAME))
 {
+    const CWinApp* app = AfxGetApp();
+    m_bNotify = !app || app->GetProfileInt(kSettingsSection, kNotifySetting, 1) != 0;
 }
 
 BOOL CKivoWatchDlg::OnInitDialog()
@@ -87,10 +123,56 @@ void CKivoWatchDlg::OnTimer(UINT_PTR nIDEvent)
         m_trayIcon.ShowIconResource(m_nConnState == 1 ? IDI_CONNECTED : IDI_DISCONNECTED);
         m_nShownState = m_nConnState;
     }
+    if (!platform::NotificationArea::Current().ReportsHover())
+        UpdateTooltip();
+    RaiseAlerts();
     // The popup reads the readings while it paints.
     if (m_wndPopup.IsWindowVisible())
         m_wndPopup.Invalidate(TRUE);
     CDialog::OnTimer(nIDEvent);
+}
+
+ModuleReading CKivoWatchDlg::ReadModule()
+{
+    ModuleReading reading;
+    reading.connected = m_nConnState == 1;
+    if (!reading.connected) {
+        m_bLimitsLoaded = false;
+        return reading;
+    }
+    // The library's copy of the parameters holds the module's own limits
+    // only after a load; once per connection is enough.
+    if (!m_bLimitsLoaded)
+        m_bLimitsLoaded = startKIVOLoadingSettings(false, 0);
+    reading.vIn = getKIVOVIn();
+    reading.temperature = getKIVOTemperature();
+    reading.state = getKIVOStateMachine();
+    reading.vinOff = ParameterValue("VIN_OFF", 1000.0, m_nVinOffIndex); // millivolts
+    reading.tempLimit = ParameterValue("TEMP_LIMIT", 1.0, m_nTempLimitIndex);
+    return reading;
+}
+
+void CKivoWatchDlg::RaiseAlerts()
+{
+    const ModuleReading reading = ReadModule();
+    // Episodes are followed with notifications off too, so switching them
+    // on does not report what began before.
+    for (const ModuleAlert alert : m_alerts.Update(reading)) {
+        if (m_bNotify)
+            platform::DesktopNotifications::Current().Show(AlertNotification(alert, reading));
+    }
+}
+
+void CKivoWatchDlg::UpdateTooltip()
+{
+    // Where no hover opens the popup, the tooltip carries its main readings.
+    std::string tip = "Kivo: No device";
+    if (m_nConnState == 1) {
+        tip = std::string("Kivo: ") + (getKIVOMode() == KIVO_MODE_AUTOMOTIVE ? "Automotive" : "Dumb") + "\nVIn " +
+              ReadValueText(1) + "  VOut " + ReadValueText(4) + "\nIOut " + ReadValueText(5) + "  " +
+              ReadValueText(7);
+    }
+    m_trayIcon.SetTooltip(tip);
 }
 
 void CKivoWatchDlg::OnWindowPosChanging(WINDOWPOS* lpwndpos)
@@ -107,3 +189,17 @@ void CKivoWatchDlg::OnKivoProperties()
 }
 
 void CKivoWatchDlg::OnSkin() { RunSkinCommand(m_wndPopup, this); }
+
+void CKivoWatchDlg::OnNotifications()
+{
+    m_bNotify = !m_bNotify;
+    if (CWinApp* app = AfxGetApp())
+        app->WriteProfileInt(kSettingsSection, kNotifySetting, m_bNotify ? 1 : 0);
+}
+
+LRESULT CKivoWatchDlg::OnInitMenuPopup(WPARAM wParam, LPARAM)
+{
+    if (auto* menu = reinterpret_cast<CMenu*>(wParam))
+        menu->CheckMenuItem(ID_NOTIFICATIONS, MF_BYCOMMAND | (m_bNotify ? MF_CHECKED : MF_UNCHECKED));
+    return 0;
+}

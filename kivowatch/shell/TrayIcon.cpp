@@ -26,9 +26,26 @@ void CTrayIcon::LoadTip(UINT nID)
 {
     std::string tip;
     LoadString(nID, tip);
+    CopyTip(tip);
+}
+
+void CTrayIcon::CopyTip(const std::string& tip)
+{
     // At most 127 characters and the terminator.
     std::strncpy(m_iconData.szTip, tip.c_str(), sizeof m_iconData.szTip - 1);
     m_iconData.szTip[sizeof m_iconData.szTip - 1] = '\0';
+}
+
+BOOL CTrayIcon::SetTooltip(const std::string& tip)
+{
+    if (!m_iconData.hIcon || tip.compare(0, sizeof m_iconData.szTip - 1, m_iconData.szTip) == 0)
+        return TRUE;
+    CopyTip(tip);
+    m_iconData.uFlags = NIF_TIP;
+    const BOOL result = Shell_NotifyIcon(NIM_MODIFY, &m_iconData);
+    if (!result)
+        m_iconData.hIcon = nullptr;
+    return result;
 }
 
 void CTrayIcon::AttachWindow(CWnd* pWnd)

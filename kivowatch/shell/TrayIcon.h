@@ -25,6 +25,8 @@ public:
     BOOL ShowIcon(HICON hIcon);
     // The tooltip from string nID and the image from icon resource nID.
     BOOL ShowIconResource(UINT nID);
+    // Changes the tooltip of a present icon, when the text differs.
+    BOOL SetTooltip(const std::string& tip);
 
     // The callback message: wParam the icon id, lParam the mouse message.
     // Returns 1 when it acted.
@@ -39,6 +41,7 @@ protected:
     };
 
     void LoadTip(UINT nID);
+    void CopyTip(const std::string& tip);
 
     NOTIFYICONDATAA m_iconData{};
     CTrayHook m_hookWindow;

@@ -3,9 +3,11 @@
 #include "Dc.h"
 #include "WindowRecord.h"
 
+#include <QBackingStore>
 #include <QBitmap>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
 
 #include <xcb/xcb.h>
@@ -47,17 +49,25 @@ BOOL SetLayeredWindowAttributes(HWND hWnd, COLORREF key, BYTE alpha, DWORD flags
         const bool newKey = !state.hasColourKey || state.colourKey != key;
         state.hasColourKey = true;
         state.colourKey = key;
+        // Its paints cover the whole window, so the toolkit need not clear
+        // it first, and the window's buffer keeps what was drawn.
+        hWnd->widget->setAttribute(Qt::WA_OpaquePaintEvent);
         if (newKey) {
             // Cut the shape before the window is first seen, not after its first paint.
             QImage discard(hWnd->widget->size(), QImage::Format_RGB32);
             hWnd->widget->render(&discard, QPoint(), QRegion(), QWidget::IgnoreMask);
         }
     }
+    // A window at alpha 0 is cut to nothing and the toolkit skips its
+    // paints; it shows the current picture, not the last one, when it comes back.
+    const bool returning = (flags & LWA_ALPHA) && state.alpha == 0 && alpha != 0;
     if (flags & LWA_ALPHA) {
         state.alpha = alpha;
         hWnd->widget->setWindowOpacity(alpha / 255.0);
     }
     applyShape(hWnd);
+    if (returning && hWnd->widget->isVisible())
+        hWnd->widget->repaint();
     flushDisplay();
     return TRUE;
 }
@@ -76,13 +86,30 @@ QImage KeyedCanvas(HWND hWnd)
 void FinishKeyedPaint(HWND hWnd, const QImage& canvas)
 {
     QWidget* w = hWnd->widget;
+    // The toolkit spreads a picture clipped to a shape over threads of its
+    // own, which a paint every second keeps waking; the window's buffer
+    // keeps the picture, so an unchanged one is not drawn again. A paint
+    // into something else (a grab) always draws.
     {
         QPainter painter(w);
-        painter.drawImage(0, 0, canvas);
+        QBackingStore* store = w->backingStore();
+        const bool intoWindow =
+            store && painter.paintEngine() && painter.paintEngine()->paintDevice() == store->paintDevice();
+        if (!intoWindow || canvas != hWnd->layered.shownCanvas) {
+            painter.drawImage(0, 0, canvas);
+            if (intoWindow)
+                hWnd->layered.shownCanvas = canvas;
+        }
     }
-    // In the bitmap the key's pixels come out clear, so the region leaves them out.
+    // In the bitmap the key's pixels come out clear, so the region leaves them
+    // out. Most paints only change the texts: the region is made again only
+    // when the key's pixels moved, as making it is the costly part of a paint.
     const QRgb key = ToQColor(hWnd->layered.colourKey).rgb();
-    const QRegion shape(QBitmap::fromImage(canvas.createMaskFromColor(key, Qt::MaskInColor)));
+    QImage keyMask = canvas.createMaskFromColor(key, Qt::MaskInColor);
+    if (keyMask == hWnd->layered.keyMask)
+        return;
+    const QRegion shape(QBitmap::fromImage(keyMask));
+    hWnd->layered.keyMask = std::move(keyMask);
     if (shape == hWnd->layered.keyShape)
         return;
     hWnd->layered.keyShape = shape;

@@ -117,35 +117,44 @@ BOOL CMenu::SetDefaultItem(UINT item, BOOL byPosition)
     return FALSE;
 }
 
-int CMenu::FindItem(UINT item, UINT flags) const
+const CMenu::Item* CMenu::FindItem(UINT item, UINT flags) const
 {
     if (flags & MF_BYPOSITION)
-        return static_cast<int>(item) < GetMenuItemCount() ? static_cast<int>(item) : -1;
-    for (int i = 0; i < GetMenuItemCount(); ++i) {
-        const Item& candidate = m_items[static_cast<size_t>(i)];
+        return item < m_items.size() ? &m_items[item] : nullptr;
+    for (const Item& candidate : m_items) {
         if (!candidate.separator && !candidate.popup && candidate.id == item)
-            return i;
+            return &candidate;
     }
-    return -1;
+    return nullptr;
 }
 
 UINT CMenu::EnableMenuItem(UINT item, UINT enable)
 {
-    const int position = FindItem(item, enable);
-    if (position < 0)
+    auto* found = const_cast<Item*>(FindItem(item, enable));
+    if (!found)
         return static_cast<UINT>(-1);
-    Item& found = m_items[static_cast<size_t>(position)];
-    const UINT previous = found.grayed ? MF_GRAYED : MF_ENABLED;
-    found.grayed = (enable & MF_GRAYED) != 0;
+    const UINT previous = found->grayed ? MF_GRAYED : MF_ENABLED;
+    found->grayed = (enable & MF_GRAYED) != 0;
+    return previous;
+}
+
+DWORD CMenu::CheckMenuItem(UINT item, UINT flags)
+{
+    auto* found = const_cast<Item*>(FindItem(item, flags));
+    if (!found)
+        return static_cast<DWORD>(-1);
+    const DWORD previous = found->checked ? MF_CHECKED : MF_UNCHECKED;
+    found->checkable = true;
+    found->checked = (flags & MF_CHECKED) != 0;
     return previous;
 }
 
 UINT CMenu::GetMenuState(UINT item, UINT flags) const
 {
-    const int position = FindItem(item, flags);
-    if (position < 0)
+    const Item* found = FindItem(item, flags);
+    if (!found)
         return static_cast<UINT>(-1);
-    return m_items[static_cast<size_t>(position)].grayed ? MF_GRAYED : 0;
+    return (found->grayed ? MF_GRAYED : 0) | (found->checked ? MF_CHECKED : MF_UNCHECKED);
 }
 
 void CMenu::Fill(QMenu& qmenu) const
@@ -161,6 +170,8 @@ void CMenu::Fill(QMenu& qmenu) const
             QAction* action = qmenu.addAction(text);
             action->setData(item.id);
             action->setEnabled(!item.grayed);
+            action->setCheckable(item.checkable);
+            action->setChecked(item.checked);
             if (static_cast<int>(i) == m_defaultPosition) {
                 QFont bold = action->font();
                 bold.setBold(true);
@@ -198,6 +209,8 @@ UINT CMenu::Track(int x, int y)
 
 BOOL CMenu::TrackPopupMenu(UINT flags, int x, int y, CWnd* owner, const RECT*)
 {
+    if (owner)
+        owner->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(this), 0);
     const UINT command = Track(x, y);
     if (flags & TPM_RETURNCMD)
         return static_cast<BOOL>(command);

@@ -32,30 +32,38 @@ public:
     // command or, with MF_BYPOSITION, by position. Returns the item's earlier
     // state, or -1 when there is no such item.
     UINT EnableMenuItem(UINT item, UINT enable);
-    // MF_GRAYED for a greyed item, 0 for another, -1 when there is no such item.
-    UINT GetMenuState(UINT item, UINT flags) const;
     int GetDefaultItemPosition() const { return m_defaultPosition; }
+    // Check marks, by command (MF_BYCOMMAND) or position. CheckMenuItem
+    // returns the previous state, or (DWORD)-1 when there is no such item;
+    // GetMenuState returns MF_GRAYED for a greyed item combined with
+    // MF_CHECKED or MF_UNCHECKED, or (UINT)-1 when there is no such item.
+    DWORD CheckMenuItem(UINT item, UINT flags);
+    UINT GetMenuState(UINT item, UINT flags) const;
 
-    // Shows the menu at a screen point and sends the chosen command to the
-    // owner as WM_COMMAND (or returns it with TPM_RETURNCMD).
+    // Sends WM_INITMENUPOPUP to the owner, then shows the menu at a screen
+    // point and sends the chosen command to the owner as WM_COMMAND (or
+    // returns it with TPM_RETURNCMD).
     BOOL TrackPopupMenu(UINT flags, int x, int y, CWnd* owner, const RECT* exclude = nullptr);
     // Shows the menu and returns the chosen command, 0 when none was chosen.
     UINT Track(int x, int y);
+    // The toolkit's menu for these items; each action carries its command in data().
+    void Fill(QMenu& qmenu) const;
+
 
     // A window's system menu with its standard commands.
     static std::unique_ptr<CMenu> MakeSystemMenu();
 
 private:
-    void Fill(QMenu& qmenu) const;
-
     struct Item {
         std::string text;
         UINT id = 0;
         bool separator = false;
         bool grayed = false;
+        bool checkable = false; // a check mark was ever set or cleared
+        bool checked = false;
         std::unique_ptr<CMenu> popup;
     };
-    int FindItem(UINT item, UINT flags) const;
+    const Item* FindItem(UINT item, UINT flags) const;
     std::vector<Item> m_items;
     int m_defaultPosition = -1;
     bool m_created = false;

@@ -24,6 +24,11 @@ public:
 
 std::unique_ptr<NotificationArea> chooseArea()
 {
+    const QByteArray forced = qgetenv("KIVO_TRAY");
+    // On X11 a StatusNotifierItem host may run beside an XEmbed tray that
+    // only forwards to it (and swallows the pointer's movement): the item wins.
+    if (forced == "sni" || (forced != "xembed" && SystemTrayNotificationArea::StatusNotifierHostRuns()))
+        return std::make_unique<SystemTrayNotificationArea>(SystemTrayNotificationArea::MenuExported);
     const bool x11 = QGuiApplication::platformName() == QLatin1String("xcb");
     std::unique_ptr<XEmbedNotificationArea> xembed;
     if (x11) {
@@ -35,7 +40,7 @@ std::unique_ptr<NotificationArea> chooseArea()
             return xembed;
     }
     if (QSystemTrayIcon::isSystemTrayAvailable())
-        return std::make_unique<SystemTrayNotificationArea>();
+        return std::make_unique<SystemTrayNotificationArea>(SystemTrayNotificationArea::MenuShownByProgram);
     return std::make_unique<NoNotificationArea>();
 }
 
@@ -52,6 +57,8 @@ void NotifyIconTarget::Post(UINT mouseMessage) const
     if (HWND hWnd = FindLive(windowSerial))
         PostMessage(hWnd, callbackMessage, id, static_cast<LPARAM>(mouseMessage));
 }
+
+HWND NotifyIconTarget::Window() const { return FindLive(windowSerial); }
 
 NotificationArea& NotificationArea::Current()
 {

@@ -1,6 +1,9 @@
-// The notification area behind Shell_NotifyIcon. On X11 it is our own icon
-// window docked in the system tray (XEmbed); where no such tray exists, the
-// toolkit's tray icon; with neither, there is none and every call fails.
+// The notification area behind Shell_NotifyIcon. Where a StatusNotifierItem
+// host runs at start (KDE Plasma, GNOME with its AppIndicator extension), the
+// toolkit's tray icon as such an item; otherwise, on X11, our own icon window
+// docked in the system tray (XEmbed); where no such tray exists, the
+// toolkit's tray icon; with none of them, there is none and every call fails.
+// KIVO_TRAY=sni or KIVO_TRAY=xembed forces the first or the second (for tests).
 // Tests install a recorder instead.
 #pragma once
 
@@ -22,6 +25,8 @@ struct NotifyIconTarget {
 
     // Queues the callback message, as the shell does.
     void Post(UINT mouseMessage) const;
+    // The window, while it lives.
+    HWND Window() const;
 };
 
 class NotificationArea {
@@ -31,6 +36,8 @@ public:
     virtual bool Add(const NOTIFYICONDATAA& data) = 0;
     virtual bool Modify(const NOTIFYICONDATAA& data) = 0;
     virtual bool Delete(const NOTIFYICONDATAA& data) = 0;
+    // Whether the pointer's movement over an icon reaches its window.
+    virtual bool ReportsHover() const { return true; }
 
     // The process's notification area, chosen at first use. It lives as
     // long as the process.

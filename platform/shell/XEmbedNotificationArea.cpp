@@ -45,10 +45,12 @@ XEmbedNotificationArea::XEmbedNotificationArea()
         return;
     }
     m_root = screen->root;
+    m_screen = screen;
     m_selection = Atom(("_NET_SYSTEM_TRAY_S" + std::to_string(screenNumber)).c_str());
     m_opcode = Atom("_NET_SYSTEM_TRAY_OPCODE");
     m_manager = Atom("MANAGER");
     m_xembedInfo = Atom("_XEMBED_INFO");
+    m_trayVisual = Atom("_NET_SYSTEM_TRAY_VISUAL");
 
     // A tray announces itself to the root window's structure listeners.
     xcb_get_window_attributes_reply_t* attributes =
@@ -82,11 +84,33 @@ xcb_atom_t XEmbedNotificationArea::Atom(const char* name) const
     return atom;
 }
 
+bool XEmbedNotificationArea::TrayOffersAlpha(xcb_window_t tray) const
+{
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        m_connection, xcb_get_property(m_connection, 0, tray, m_trayVisual, XCB_ATOM_VISUALID, 0, 1), nullptr);
+    xcb_visualid_t visual = 0;
+    if (reply && reply->format == 32 && xcb_get_property_value_length(reply) >= 4)
+        visual = *static_cast<const xcb_visualid_t*>(xcb_get_property_value(reply));
+    std::free(reply);
+    if (!visual)
+        return false;
+    for (xcb_depth_iterator_t depth = xcb_screen_allowed_depths_iterator(m_screen); depth.rem;
+         xcb_depth_next(&depth)) {
+        for (xcb_visualtype_iterator_t it = xcb_depth_visuals_iterator(depth.data); it.rem;
+             xcb_visualtype_next(&it)) {
+            if (it.data->visual_id == visual)
+                return depth.data->depth == 32;
+        }
+    }
+    return false;
+}
+
 void XEmbedNotificationArea::WatchTray(xcb_window_t tray)
 {
     m_tray = tray;
     if (tray == XCB_NONE)
         return;
+    m_trayAlpha = TrayOffersAlpha(tray);
     // To learn when it goes away.
     const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
     xcb_change_window_attributes(m_connection, tray, XCB_CW_EVENT_MASK, &mask);
@@ -98,17 +122,29 @@ bool XEmbedNotificationArea::Add(const NOTIFYICONDATAA& data)
     if (!m_connection)
         return false;
     Icon& icon = m_icons[KeyOf(data)];
-    if (!icon.window) {
-        icon.window = std::make_unique<XEmbedIconWindow>(TargetOf(data));
-        // The native window must exist, unmapped, before the tray is asked
-        // to embed it; shown early, trays size it wrongly.
-        const auto window = static_cast<xcb_window_t>(icon.window->winId());
-        const uint32_t info[] = {kXEmbedVersion, kXEmbedMapped};
-        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, window, m_xembedInfo, m_xembedInfo, 32, 2, info);
-    }
+    if (!icon.window)
+        MakeWindow(icon, TargetOf(data));
     Change(icon, data);
     Dock(icon);
     return true;
+}
+
+void XEmbedNotificationArea::MakeWindow(Icon& icon, const NotifyIconTarget& target)
+{
+    if (icon.window && icon.window->HasAlphaVisual() == m_trayAlpha)
+        return;
+    auto window = std::make_unique<XEmbedIconWindow>(target, m_trayAlpha);
+    if (icon.window) {
+        window->SetIcon(icon.window->Icon());
+        window->setToolTip(icon.window->toolTip());
+    }
+    icon.window = std::move(window);
+    icon.dockedTo = XCB_NONE;
+    // The native window must exist, unmapped, before the tray is asked to
+    // embed it; shown early, trays size it wrongly.
+    const auto id = static_cast<xcb_window_t>(icon.window->winId());
+    const uint32_t info[] = {kXEmbedVersion, kXEmbedMapped};
+    xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, id, m_xembedInfo, m_xembedInfo, 32, 2, info);
 }
 
 bool XEmbedNotificationArea::Modify(const NOTIFYICONDATAA& data)
@@ -158,8 +194,10 @@ void XEmbedNotificationArea::Dock(Icon& icon)
 void XEmbedNotificationArea::OnManagerAnnounced(xcb_window_t tray)
 {
     WatchTray(tray);
-    for (auto& [key, icon] : m_icons)
+    for (auto& [key, icon] : m_icons) {
+        MakeWindow(icon, icon.window->Target());
         Dock(icon);
+    }
     PostMessage(HWND_BROADCAST, RegisterWindowMessage("TaskbarCreated"), 0, 0);
 }
 
@@ -176,6 +214,7 @@ void XEmbedNotificationArea::OnReparented(const xcb_reparent_notify_event_t& eve
             // Shown once embedded, and before the tray's own map reaches the
             // toolkit, which would otherwise take the window for mapped already.
             icon.window->show();
+            icon.window->BackgroundChanged();
         }
     }
 }

@@ -40,16 +40,24 @@ private:
     void OnReparented(const xcb_reparent_notify_event_t& event);
     void WatchTray(xcb_window_t tray);
     void Dock(Icon& icon);
+    // A window for the icon that suits the tray's visual; the one it had
+    // (if any) is replaced when it does not.
+    void MakeWindow(Icon& icon, const NotifyIconTarget& target);
+    // Whether the tray offers a visual with alpha (_NET_SYSTEM_TRAY_VISUAL of depth 32).
+    bool TrayOffersAlpha(xcb_window_t tray) const;
     static void Change(Icon& icon, const NOTIFYICONDATAA& data);
     xcb_atom_t Atom(const char* name) const;
 
     xcb_connection_t* m_connection = nullptr;
     xcb_window_t m_root = XCB_NONE;
     xcb_window_t m_tray = XCB_NONE;
+    bool m_trayAlpha = false;
+    const xcb_screen_t* m_screen = nullptr;
     xcb_atom_t m_selection = XCB_NONE; // _NET_SYSTEM_TRAY_S<screen>, owned by the tray
     xcb_atom_t m_opcode = XCB_NONE;
     xcb_atom_t m_manager = XCB_NONE;
     xcb_atom_t m_xembedInfo = XCB_NONE;
+    xcb_atom_t m_trayVisual = XCB_NONE;
     std::map<IconKey, Icon> m_icons;
 };
 

@@ -25,11 +25,13 @@ public:
     bool Add(const NOTIFYICONDATAA& data) override { return Record(NIM_ADD, data); }
     bool Modify(const NOTIFYICONDATAA& data) override { return Record(NIM_MODIFY, data); }
     bool Delete(const NOTIFYICONDATAA& data) override { return Record(NIM_DELETE, data); }
+    bool ReportsHover() const override { return hover; }
 
     // The next `count` calls fail (and are recorded all the same).
     void FailNext(int count = 1) { m_failures += count; }
 
     std::vector<Call> calls;
+    bool hover = true; // as an XEmbed tray; false as a StatusNotifierItem host
 
 private:
     bool Record(DWORD action, const NOTIFYICONDATAA& data);

@@ -7,6 +7,7 @@
 #include "WinConstants.h"
 
 #include <QPointer>
+#include <QImage>
 #include <QRegion>
 #include <QWidget>
 
@@ -23,6 +24,8 @@ struct LayeredState {
     COLORREF colourKey = 0;
     BYTE alpha = 255;
     QRegion keyShape;
+    QImage keyMask;     // the key's pixels of the last paint, whose region keyShape is
+    QImage shownCanvas; // the picture last drawn into the window
 };
 
 enum class WindowKind { Window, Dialog, Button, Static, Edit, ComboBox, ListView, Progress, Trackbar };

@@ -174,8 +174,9 @@ ICON=$(docked_icon)
 
 hidden_dialog_mapped && fail "the hidden main dialog was mapped"
 
-# The last item, past the separator, ends the program and takes the icon away.
-choose_from_menu Down Down Down Return
+# The last item, past "Notifications" and the separator, ends the program
+# and takes the icon away.
+choose_from_menu Down Down Down Down Return
 within 5 gone "$ICON" || fail "Exit left the icon in the tray"
 for _ in $(seq 50); do kill -0 "$APP_PID" 2>/dev/null || exit 0; sleep 0.1; done
 fail "Exit did not end kivowatch"

@@ -475,6 +475,21 @@ private slots:
         QCOMPARE(made, calls);
     }
 
+    void aPopupComingBackFromInvisiblePaintsTheCurrentValuesAtOnce()
+    {
+        store("AlwaysOnTop", 0);
+        store("Skin", -1);
+        const auto popup = ShownPopup();
+        QTest::qWait(50);
+        fake().calls.clear();
+        // Resting invisible, nothing is painted; the first visible fade step
+        // paints before it returns, not at the next watch tick.
+        popup->ShowPopup();
+        Tick(*popup);
+        QCOMPARE(Alpha(*popup), 2);
+        QCOMPARE(fake().calls.count("getKIVOVIn"), 1);
+    }
+
     void theBuiltInTextStaysInsideThePopup()
     {
         fake().connection.set(1);

@@ -5,10 +5,13 @@
 #include "resource.h"
 #include "shell/KivoWatchApp.h"
 
+#include "DesktopNotificationRecorder.h"
 #include "NotifyIconRecorder.h"
 #include "ScriptedAnswers.h"
+#include "WinApp.h"
 
 #include <QApplication>
+#include <QSettings>
 #include <QTest>
 #include <QWidget>
 
@@ -55,6 +58,39 @@ QWidget* popupWindow()
     return nullptr;
 }
 
+QStringList summaries(const DesktopNotificationRecorder& notifications)
+{
+    QStringList result;
+    for (const platform::DesktopNotification& shown : notifications.shown)
+        result << QString::fromLatin1(shown.summary.c_str());
+    return result;
+}
+
+// A module with VIN_OFF 6.5 V and TEMP_LIMIT 95 degrees, running at 13.8 V and 40 degrees.
+void connectModule()
+{
+    fake().parameters[0] = {"VIN_OFF", "6500", "mV", ""};
+    fake().parameters[1] = {"TEMP_LIMIT", "95", "\xb0" "C", ""};
+    fake().connection.set(KIVO_CONNECTED);
+    fake().mode = KIVO_MODE_AUTOMOTIVE;
+    fake().vIn = 13.8;
+    fake().vOut = 12.0;
+    fake().iOut = 3.0;
+    fake().temperature = 40.0;
+    fake().stateNumber = 5;
+}
+
+// Whether the icon menu, as about to be shown, carries the check mark.
+bool notificationsChecked(CDialog& hidden)
+{
+    CMenu menu;
+    menu.LoadMenu(IDR_TRAY_MENU);
+    hidden.SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu.GetSubMenu(0)));
+    return menu.GetSubMenu(0)->GetMenuState(ID_NOTIFICATIONS, MF_BYCOMMAND) == MF_CHECKED;
+}
+
+int storedNotify() { return static_cast<int>(AfxGetApp()->GetProfileInt("Kivo Tray", "Notify", -1)); }
+
 // The templates of the modal dialogs run after the hidden one, in order
 // (each closed itself unanswered).
 QList<int> dialogsRun()
@@ -72,6 +108,7 @@ class KivoWatchDlgTest : public QObject {
     Q_OBJECT
 
     NotifyIconRecorder* shell = nullptr;
+    DesktopNotificationRecorder* notifications = nullptr;
 
 private slots:
     void initTestCase() { ScriptedAnswers::Enable(); }
@@ -80,6 +117,8 @@ private slots:
         fake().reset();
         ScriptedAnswers::Reset();
         shell = &NotifyIconRecorder::Install();
+        notifications = &DesktopNotificationRecorder::Install();
+        QSettings("Orvane", QCoreApplication::applicationName()).remove("Kivo Tray/Notify");
     }
 
     void withoutModuleTheNotConnectedImageStays()
@@ -199,7 +238,7 @@ private slots:
         QCOMPARE(int(ScriptedAnswers::MenusShown().size()), menus);
         if (menus)
             QCOMPARE(ScriptedAnswers::MenusShown()[0],
-                     (std::vector<std::string>{"Kivo Properties", "Skin", "", "Exit"}));
+                     (std::vector<std::string>{"Kivo Properties", "Skin", "Notifications", "", "Exit"}));
         QCOMPARE(dialogsRun(), dialogs);
     }
 
@@ -222,6 +261,95 @@ private slots:
             tick(hidden);
             QTRY_VERIFY(fake().calls.count("getKIVOVIn") > 0);
         });
+    }
+
+    void notificationsForUnplugBatteryAndHeatOncePerEpisode()
+    {
+        connectModule();
+        runProgram([this](CDialog& hidden) {
+            tick(hidden); // what holds at start-up raises nothing
+            QCOMPARE(summaries(*notifications), QStringList{});
+            fake().connection.set(KIVO_DISCONNECTED);
+            tick(hidden);
+            tick(hidden);
+            fake().connection.set(KIVO_CONNECTED);
+            tick(hidden);
+            fake().vIn = 6.9;
+            tick(hidden);
+            fake().vIn = 7.1; // still within the episode
+            tick(hidden);
+            fake().temperature = 91.0;
+            tick(hidden);
+            QCOMPARE(summaries(*notifications), (QStringList{"Kivo disconnected", "Kivo connected",
+                                                             "Kivo: battery low", "Kivo: running hot"}));
+        });
+        // The module's own limits: its parameters are loaded once per connection.
+        QCOMPARE(fake().calls.count("startKIVOLoadingSettings(0,0)"), 2);
+    }
+
+    void notificationsMenuItemSwitchesThemOffAndIsStored()
+    {
+        connectModule();
+        runProgram([this](CDialog& hidden) {
+            QCOMPARE(storedNotify(), -1);
+            QVERIFY(notificationsChecked(hidden));
+            tick(hidden);
+            hidden.SendMessage(WM_COMMAND, ID_NOTIFICATIONS);
+            QCOMPARE(storedNotify(), 0);
+            QVERIFY(!notificationsChecked(hidden));
+            fake().connection.set(KIVO_DISCONNECTED);
+            tick(hidden);
+            QCOMPARE(summaries(*notifications), QStringList{});
+        });
+        // The choice lasts: the next start has them off, and switching them
+        // on again reports no episode that began meanwhile.
+        runProgram([this](CDialog& hidden) {
+            QVERIFY(!notificationsChecked(hidden));
+            tick(hidden);
+            fake().connection.set(KIVO_CONNECTED);
+            tick(hidden);
+            hidden.SendMessage(WM_COMMAND, ID_NOTIFICATIONS);
+            QCOMPARE(storedNotify(), 1);
+            tick(hidden);
+            QCOMPARE(summaries(*notifications), QStringList{});
+            fake().connection.set(KIVO_DISCONNECTED);
+            tick(hidden);
+            QCOMPARE(summaries(*notifications), QStringList{"Kivo disconnected"});
+        });
+    }
+
+    void tooltipCarriesTheReadingsWhereNoHoverArrives_data()
+    {
+        QTest::addColumn<bool>("hover");
+        QTest::addColumn<QStringList>("tips");
+        QTest::newRow("XEmbed tray: the popup shows them") << true << QStringList{};
+        QTest::newRow("StatusNotifierItem host")
+            << false
+            << QStringList{QString::fromLatin1("Kivo: Automotive\nVIn 13.80V  VOut 12.00V\nIOut 3.00A  40\xb0" "C"),
+                           QString::fromLatin1("Kivo: Automotive\nVIn 12.50V  VOut 12.00V\nIOut 3.00A  40\xb0" "C"),
+                           "Kivo: No device"};
+    }
+
+    void tooltipCarriesTheReadingsWhereNoHoverArrives()
+    {
+        QFETCH(bool, hover);
+        QFETCH(QStringList, tips);
+        shell->hover = hover;
+        connectModule();
+        runProgram([](CDialog& hidden) {
+            tick(hidden);
+            tick(hidden); // unchanged: the icon is not touched
+            fake().vIn = 12.5;
+            tick(hidden);
+            fake().connection.set(KIVO_DISCONNECTED);
+            tick(hidden);
+        });
+        QStringList seen;
+        for (const NotifyIconRecorder::Call& call : shell->calls) {
+            if (call.uFlags == NIF_TIP)
+                seen << QString::fromLatin1(call.tip.c_str());
+        }
+        QCOMPARE(seen, tips);
     }
 
     void systemMenuAboutOpensTheAboutBox()

@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# kivowatch's desktop notifications, with a fake notification service on a
+# private session bus and the module served by kivosim: nothing for the state
+# found at start-up; the module arriving, going and coming back (the return
+# replacing the departure); a low battery once, though the input then falls
+# further; the state LOW_VIN. (Switching them off: KivoWatchDlgTest.)
+source "$(dirname "$0")/../lib.sh"
+HERE=$(cd "$(dirname "$0")" && pwd)
+KIVOSIM="$BUILD/bin/kivosim"
+SOCKET="$XDG_RUNTIME_DIR/kivo/module.sock"
+
+eval "$(dbus-daemon --config-file="$HERE/../../support/dbus/session-bus.conf" --fork --print-address=1 \
+  --print-pid=1 | { read -r a; read -r p; echo "export DBUS_SESSION_BUS_ADDRESS='$a'; BUS_PID=$p"; })"
+PIDS+=("$BUS_PID")
+/usr/bin/python3 "$HERE/fake_desktop.py" --log "$WORK/desktop.log" --no-watcher --notifications &
+PIDS+=($!)
+
+within() {
+  local seconds=$1
+  shift
+  for _ in $(seq $((seconds * 10))); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+logged() { grep -q "$1" "$WORK/desktop.log" 2>/dev/null; }
+times_logged() { grep -c "$1" "$WORK/desktop.log" 2>/dev/null; }
+logged_times() { [ "$(times_logged "$1")" -eq "$2" ]; }
+ctl() { "$KIVOSIM" ctl --socket "$SOCKET" "$@" >/dev/null || fail "kivosim ctl $*"; }
+within 10 logged '^ready' || fail "the fake notification service did not start"
+
+mkdir -p -m 700 "$(dirname "$SOCKET")"
+"$KIVOSIM" --socket "$SOCKET" --steady >"$WORK/kivosim.log" 2>&1 &
+PIDS+=($!)
+within 10 test -S "$SOCKET" || fail "kivosim did not start"
+ctl unplug
+
+run_kivowatch() {
+  cd "$BUILD/share/kivowatch"
+  KIVO_DEVICE="socket:$SOCKET" KIVO_TRAY=xembed start "$BUILD/bin/kivowatch"
+  APP_PID=$LAST_PID
+  cd "$WORK"
+  wait_for_window '^Kivo$' 10 >/dev/null || fail "kivowatch did not start"
+}
+
+run_kivowatch
+ctl plug
+within 10 logged '^notify kivowatch|Kivo connected|' || fail "no notification when the module came"
+logged 'Kivo disconnected' && fail "the module missing at start-up was notified"
+ctl unplug
+within 10 logged '^notify kivowatch|Kivo disconnected|The module is no longer connected.|1|1$' ||
+  fail "no notification (replacing the first) when the module went away"
+ctl plug
+within 10 logged_times 'Kivo connected' 2 || fail "no notification when the module came back"
+
+ctl vin 6.8
+within 10 logged '^notify kivowatch|Kivo: battery low|Input 6\.[0-9]* V, near the module.s cut-off at 6.50 V (VIN_OFF).|2|' ||
+  fail "no battery-low notification: $(tail -n 3 "$WORK/desktop.log")"
+ctl vin 6.0
+within 10 logged '^notify kivowatch|Kivo: output off, input too low|' || fail "no LOW_VIN notification"
+logged_times 'battery low' 1 || fail "the battery-low notification came again within its episode"
+shot_screen "$SHOTS/kivowatch-notifications-run.png"
+exit 0
