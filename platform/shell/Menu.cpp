@@ -190,8 +190,8 @@ UINT CMenu::Track(int x, int y)
             texts.push_back(item.text);
         // A greyed item cannot be chosen.
         const UINT command = *ScriptedAnswers::TakeMenuChoice(texts);
-        const int position = FindItem(command, MF_BYCOMMAND);
-        return position >= 0 && m_items[static_cast<size_t>(position)].grayed ? 0 : command;
+        const Item* chosen = FindItem(command, MF_BYCOMMAND);
+        return chosen && chosen->grayed ? 0 : command;
     }
     QMenu qmenu;
     Fill(qmenu);

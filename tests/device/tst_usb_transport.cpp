@@ -87,7 +87,7 @@ private:
 
     const int fd_;
     Behaviour behaviour_;
-    SimTransport module_{SimOptions{.steady = true}};
+    SimTransport module_{[] { SimOptions steady; steady.steady = true; return steady; }()};
     std::thread thread_;
 };
 

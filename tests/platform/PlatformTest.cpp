@@ -486,6 +486,7 @@ private slots:
         QCOMPARE(shown, rows);
         QCOMPARE(list.GetNextItem(-1, LVNI_SELECTED), selected);
         QCOMPARE(g_listChanges, changes);
+    }
 
     void taskbarButtons_data()
     {
