@@ -7,7 +7,8 @@
 # shipped skin. Needs an X display (scripts/test runs it under Xvfb).
 #   tests/package/package.sh BUILD_FOLDER PACKAGE.deb
 source "$(dirname "$0")/../e2e/lib.sh"
-DEB=${2:?package}
+DEB=$(realpath "${2:?package}")
+SHOTS=$(cd "$SHOTS" && pwd) # the programs run in the home folder
 
 ROOT="$WORK/root"
 dpkg-deb -x "$DEB" "$ROOT" || fail "cannot unpack $DEB"
@@ -35,7 +36,7 @@ for size in 16x16 32x32 48x48 256x256 scalable; do
 done
 
 # The programs take libkivo from the package, not from anywhere else.
-ldd "$ROOT/usr/bin/kivoconf" | grep -q "libkivo.so.1 => $ROOT/usr/lib/" ||
+ldd "$ROOT/usr/bin/kivoconf" | grep -q "libkivo.so.1 => $ROOT/usr/bin/../lib/" ||
   fail "kivoconf does not find the packaged libkivo: $(ldd "$ROOT/usr/bin/kivoconf" | grep kivo)"
 
 cd "$HOME"
