@@ -21,6 +21,15 @@ std::string field(std::string_view text)
 
 std::string ParameterCsvLine(int index, std::string_view name, std::string_view value, std::string_view unit)
 {
-    return Latin1ToUtf8("[" + std::to_string(index) + "]," + field(name) + "," + field(value) + "," + field(unit) +
-                        "\r\n");
+    // Appended piece by piece: g++ 12 at -O3 warns falsely (-Wrestrict) on "[" + string.
+    std::string line = "[";
+    line += std::to_string(index);
+    line += "],";
+    line += field(name);
+    line += ',';
+    line += field(value);
+    line += ',';
+    line += field(unit);
+    line += "\r\n";
+    return Latin1ToUtf8(line);
 }

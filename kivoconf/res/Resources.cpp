@@ -158,7 +158,9 @@ DialogTemplate readDialog()
         {IDC_COMBO_VALUE, ControlClass::ComboBox, "", 146, 7, 110, 157, CBS_DROPDOWNLIST | WS_VSCROLL},
     };
     for (int bit = 0; bit < 8; ++bit) {
-        const std::string text = "b" + std::to_string(bit);
+        // Built by appending: g++ 12 at -O3 warns falsely (-Wrestrict) on "b" + string.
+        std::string text = "b";
+        text += std::to_string(bit);
         c.push_back({IDC_CHK_BIT0 + bit, ControlClass::Button, text, 348 - 29 * bit, 8, 20, 11, BS_AUTOCHECKBOX});
     }
     return {IDD_READ_DIALOG, "Kivo Parameter", 377, 146, "MS Shell Dlg", 8, kModalFrame, 0, std::move(c)};

@@ -1,5 +1,7 @@
 #include "OVSkin.h"
 
+#include "DataFiles.h"
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -29,7 +31,7 @@ COVSkin::~COVSkin()
 
 bool COVSkin::Open(int index)
 {
-    const std::string name = "skin" + std::to_string(index) + ".ovs";
+    const std::string name = FindDataFile("skin" + std::to_string(index) + ".ovs");
     // Only a plain file is a skin; a pipe would stall the program here.
     struct stat file {};
     if (::stat(name.c_str(), &file) != 0 || !S_ISREG(file.st_mode))

@@ -1,4 +1,4 @@
-// COVSkin: reads one skin file ("skin<index>.ovs" in the current directory)
+// COVSkin: reads one skin file ("skin<index>.ovs", see DataFiles.h)
 // line by line, splitting each line into a key and up to twelve fields.
 #pragma once
 

@@ -1,5 +1,6 @@
 #include "PopupDialog.h"
 
+#include "DataFiles.h"
 #include "OVSkin.h"
 #include "PopupFade.h"
 #include "PopupPlacement.h"
@@ -58,7 +59,7 @@ CPoint PlacementLimit()
 
 HBITMAP LoadBitmapFile(const std::string& name)
 {
-    return static_cast<HBITMAP>(::LoadImage(nullptr, name.c_str(), IMAGE_BITMAP, 0, 0,
+    return static_cast<HBITMAP>(::LoadImage(nullptr, FindDataFile(name).c_str(), IMAGE_BITMAP, 0, 0,
                                             LR_LOADFROMFILE | LR_CREATEDIBSECTION));
 }
 

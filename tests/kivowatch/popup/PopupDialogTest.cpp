@@ -1,6 +1,7 @@
 // The popup window, offscreen: construction from the stored settings,
 // placement, skins, opacity and fade, dragging, painting and keys.
 #include "PopupTestBase.h"
+#include "popup/DataFiles.h"
 #include "popup/PopupDialog.h"
 #include "resource.h"
 
@@ -180,6 +181,43 @@ private slots:
         QCOMPARE(stored("Skin"), storedSkin);
         QCOMPARE(QSize(popup.m_nWidth, popup.m_nHeight), size);
         QCOMPARE(popup.m_bRightAlign, rightAligned);
+    }
+
+    void picturesAndSkinsFromTheInstalledFolder_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<std::function<void(SkinFolder& current, SkinFolder& installed)>>("prepare");
+        QTest::addColumn<QSize>("size");
+        using Prepare = std::function<void(SkinFolder&, SkinFolder&)>;
+        QTest::newRow("the built-in bubble") << -1 << Prepare([](SkinFolder& current, SkinFolder& installed) {
+            current.remove("bubble1.bmp");
+            installed.writeBitmap("bubble1.bmp", QSize(120, 60), kDockedColour);
+        }) << QSize(120, 60);
+        QTest::newRow("a skin with its pictures") << 2 << Prepare([](SkinFolder&, SkinFolder& installed) {
+            installed.writeSkin(2, SkinLines());
+            installed.writeBitmap("docked.bmp", QSize(200, 100), Qt::darkGreen);
+        }) << QSize(200, 100);
+        QTest::newRow("the current folder first") << 2 << Prepare([](SkinFolder& current, SkinFolder& installed) {
+            installed.writeSkin(2, SkinLines());
+            installed.writeBitmap("docked.bmp", QSize(300, 50), Qt::darkGreen);
+            current.writeBitmap("docked.bmp", QSize(200, 100), Qt::darkGreen);
+        }) << QSize(200, 100);
+    }
+    void picturesAndSkinsFromTheInstalledFolder()
+    {
+        // Started from autostart, kivowatch runs in the home folder, which
+        // holds none of its files.
+        QFETCH(int, index);
+        QFETCH(std::function<void(SkinFolder&, SkinFolder&)>, prepare);
+        QFETCH(QSize, size);
+        SkinFolder installed(SkinFolder::Place::Installed);
+        prepare(folder(), installed);
+        SetInstalledDataFolder(installed.path());
+        CPopupDialog popup;
+        const bool loaded = popup.LoadSkin(index);
+        SetInstalledDataFolder({});
+        QVERIFY(loaded);
+        QCOMPARE(QSize(popup.m_nWidth, popup.m_nHeight), size);
     }
 
     void theStoredSkinIsLoadedAtConstruction()

@@ -2,6 +2,7 @@
 // 24 lines sets, which skins count as unreadable, and the list of skins.
 #include "Bitmap.h"
 #include "SkinFolder.h"
+#include "popup/DataFiles.h"
 #include "popup/OVSkin.h"
 #include "popup/SkinLook.h"
 
@@ -210,6 +211,19 @@ private slots:
         for (const std::string& name : ListSkinNames())
             listed << QString::fromStdString(name);
         QCOMPARE(listed, names);
+    }
+
+    void skinsOfTheCurrentFolderHideTheInstalledOnes()
+    {
+        SkinFolder current;
+        SkinFolder installed(SkinFolder::Place::Installed);
+        current.write(QStringLiteral("skin0.ovs"), "Name=Own\n");
+        installed.write(QStringLiteral("skin0.ovs"), "Name=Shipped zero\n");
+        installed.write(QStringLiteral("skin1.ovs"), "Name=Shipped one\n");
+        SetInstalledDataFolder(installed.path());
+        const std::vector<std::string> names = ListSkinNames();
+        SetInstalledDataFolder({});
+        QCOMPARE(names, (std::vector<std::string>{"Own", "Shipped one"}));
     }
 
     void pipesAreNeitherSkinsNorPictures()

@@ -4,13 +4,20 @@
 #include <QImage>
 #include <QTest>
 
-SkinFolder::SkinFolder() : m_previous(QDir::currentPath())
+SkinFolder::SkinFolder(Place place)
 {
     QVERIFY(m_dir.isValid());
-    QDir::setCurrent(m_dir.path());
+    if (place == Place::Current) {
+        m_previous = QDir::currentPath();
+        QDir::setCurrent(m_dir.path());
+    }
 }
 
-SkinFolder::~SkinFolder() { QDir::setCurrent(m_previous); }
+SkinFolder::~SkinFolder()
+{
+    if (!m_previous.isEmpty())
+        QDir::setCurrent(m_previous);
+}
 
 void SkinFolder::write(const QString& name, const QByteArray& text) const
 {

@@ -1,6 +1,6 @@
 // A temporary folder made the current directory, where a test writes the
 // skin files and bitmaps the popup reads, as kivowatch runs in the folder
-// that holds them.
+// that holds them; or, left aside, the data folder installed with kivowatch.
 #pragma once
 
 #include <QColor>
@@ -10,9 +10,12 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <string>
+
 class SkinFolder {
 public:
-    SkinFolder();
+    enum class Place { Current, Installed };
+    explicit SkinFolder(Place place = Place::Current);
     ~SkinFolder();
     SkinFolder(const SkinFolder&) = delete;
     SkinFolder& operator=(const SkinFolder&) = delete;
@@ -23,10 +26,11 @@ public:
     // A BMP of the colour with a magenta corner of 10 x 10 pixels at the top left.
     void writeBitmap(const QString& name, QSize size, QColor colour) const;
     void remove(const QString& name) const;
+    std::string path() const { return m_dir.path().toStdString(); }
 
 private:
     QTemporaryDir m_dir;
-    QString m_previous;
+    QString m_previous; // empty when the folder was not made current
 };
 
 // The 24 lines of a readable skin, named `name`, with the pictures

@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# The Debian package as a user gets it, never installed on this machine:
+# unpacked into a scratch root, its desktop entries, metainfo and man pages
+# validate; kivoconf and kivowatch run from there with the home folder as
+# their working directory (as a desktop starts them); kivoconf connects to
+# the simulated module, kivowatch docks in trayer and its popup shows the
+# shipped skin. Needs an X display (scripts/test runs it under Xvfb).
+#   tests/package/package.sh BUILD_FOLDER PACKAGE.deb
+source "$(dirname "$0")/../e2e/lib.sh"
+DEB=$(realpath "${2:?package}")
+SHOTS=$(cd "$SHOTS" && pwd) # the programs run in the home folder
+
+ROOT="$WORK/root"
+dpkg-deb -x "$DEB" "$ROOT" || fail "cannot unpack $DEB"
+export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config" XDG_RUNTIME_DIR="$WORK/run"
+mkdir -p "$HOME" "$XDG_CONFIG_HOME"
+mkdir -m 0700 "$XDG_RUNTIME_DIR"
+
+# Desktop files, metainfo and man pages.
+for entry in "$ROOT"/usr/share/applications/*.desktop "$ROOT"/etc/xdg/autostart/*.desktop; do
+  desktop-file-validate "$entry" || fail "desktop entry $entry"
+done
+ls "$ROOT"/etc/xdg/autostart/*kivowatch.desktop >/dev/null || fail "no autostart entry for kivowatch"
+appstreamcli validate --no-net "$ROOT"/usr/share/metainfo/*.metainfo.xml || fail "metainfo"
+for page in kivoconf kivowatch; do
+  man_file="$ROOT/usr/share/man/man1/$page.1.gz"
+  warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$man_file" 2>&1 >"$WORK/$page.txt") ||
+    fail "man page $page"
+  [ -z "$warnings" ] || fail "man page $page: $warnings"
+  grep -q "KIVO_DEVICE" "$WORK/$page.txt" || fail "man page $page says nothing of KIVO_DEVICE"
+done
+for size in 16x16 32x32 48x48 256x256 scalable; do
+  for program in kivoconf kivowatch; do
+    ls "$ROOT/usr/share/icons/hicolor/$size/apps/$program".* >/dev/null || fail "no $size icon for $program"
+  done
+done
+
+# The programs take libkivo from the package, not from anywhere else.
+ldd "$ROOT/usr/bin/kivoconf" | grep -q "libkivo.so.1 => $ROOT/usr/bin/../lib/" ||
+  fail "kivoconf does not find the packaged libkivo: $(ldd "$ROOT/usr/bin/kivoconf" | grep kivo)"
+
+cd "$HOME"
+
+# kivoconf connects to the simulated module.
+start "$ROOT/usr/bin/kivoconf"
+KIVOCONF_PID=$LAST_PID
+id=$(wait_for_window '^Kivo' 10) || fail "no kivoconf window"
+wait_for_name "$id" '^Kivo Connected' 10 || fail "kivoconf title: $(window_name "$id")"
+shot_window "$id" "$SHOTS/package-kivoconf.png"
+kill "$KIVOCONF_PID"
+
+# kivowatch docks in the tray, and its popup shows the shipped skin 0 from the
+# installed data folder: the home folder holds no skin.
+trayer --edge top --align right --widthtype request --height 24 --transparent false >"$WORK/trayer.log" 2>&1 &
+PIDS+=($!)
+start "$ROOT/usr/bin/kivowatch"
+ROOT_WINDOW=$(( $(xwininfo -root | awk '/Window id:/ { print $4 }') ))
+# kivowatch's icon: its one window whose parent is not the root (the tray's).
+docked() {
+  local w parent
+  for w in $(xdotool search --onlyvisible --class '^kivowatch$' 2>/dev/null); do
+    parent=$(( $(xwininfo -children -id "$w" 2>/dev/null | awk '/Parent window id:/ { print $4 }') ))
+    [ "$parent" -ne "$ROOT_WINDOW" ] && [ "$parent" -ne 0 ] && return 0
+  done
+  return 1
+}
+popup=$(wait_for_window '^Kivo$' 10) || fail "no kivowatch popup"
+for _ in $(seq 100); do docked && break; sleep 0.1; done
+docked || fail "kivowatch did not dock in trayer"
+eval "$(xdotool getwindowgeometry --shell "$popup")"
+[ "${WIDTH}x${HEIGHT}" = 256x136 ] || fail "popup of ${WIDTH}x${HEIGHT}, not the shipped skin's 256x136"
+shot_screen "$SHOTS/package-kivowatch.png"
+convert "$SHOTS/package-kivowatch.png" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$WORK/popup.png"
+skin="$ROOT/usr/share/kivowatch/skin0-docked.bmp"
+# Points of the picture where no text is drawn: the header, the input side,
+# the footer; the popup shows the picture's colours there.
+for point in 100,5 40,60 40,110; do
+  shown=$(convert "$WORK/popup.png" -format "%[pixel:p{$point}]" info:)
+  shipped=$(convert "$skin" -format "%[pixel:p{$point}]" info:)
+  [ "$shown" = "$shipped" ] || fail "popup pixel $point is $shown, the shipped skin has $shipped"
+done
