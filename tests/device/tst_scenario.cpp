@@ -155,7 +155,7 @@ private slots:
         SimModule hot(options);
         seen = play(hot, 500);
         QVERIFY(seen.overTemperature);
-        QVERIFY(seen.last.temperatureMilliC > 80'000);
+        QVERIFY(seen.last.voutMv > 0);  // back on once cooled down
 
         options.scenario = shipped("flaky-link");
         QVERIFY(options.scenario);
