@@ -44,7 +44,14 @@ run_kivowatch() {
   wait_for_window '^Kivo$' 10 >/dev/null || fail "kivowatch did not start"
 }
 
+clients() { "$KIVOSIM" ctl --socket "$SOCKET" status | grep -qx "clients=$1"; }
+
 run_kivowatch
+# What kivowatch finds at its first watch tick is the start-up state, which
+# is never announced: plug the module in only once kivowatch is connected to
+# the service and a watch period (1 s) has passed.
+within 10 clients 2 || fail "kivowatch did not connect to kivosim"
+sleep 1.5
 ctl plug
 within 10 logged '^notify kivowatch|Kivo connected|' || fail "no notification when the module came"
 logged 'Kivo disconnected' && fail "the module missing at start-up was notified"

@@ -146,7 +146,14 @@ grep -q '^VOUT_SET=13000' "$SETTINGS_INI" 2>/dev/null || fail "settings.ini lack
 click_at "$EXPORT_BUTTON"
 save=$(wait_for_window '^Save As$' 5) || fail "no save-file dialog"
 shot_screen "$SHOTS/settings-export-dialog.png"
-xdotool key Return
+# The toolkit's file dialog takes keys only once its name field has the
+# focus, which may come a moment after the window appears: Return again
+# until the dialog has gone.
+for _ in $(seq 50); do
+  xdotool search --name '^Save As$' >/dev/null 2>&1 || break
+  xdotool windowfocus --sync "$save" key Return 2>/dev/null
+  sleep 0.2
+done
 for _ in $(seq 100); do
   [ -s settings.csv ] && break
   sleep 0.1

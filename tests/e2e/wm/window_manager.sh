@@ -164,6 +164,6 @@ expect_fixed_size "$main" "kivoconf's main window"
 shot_screen "$SHOTS/wm-kivoconf-taskbar.png"
 kill "$KIVOCONF_PID"
 
-choose_from_menu Down Down Down Return
+choose_from_menu Down Down Down Down Return
 for _ in $(seq 50); do kill -0 "$KIVOWATCH_PID" 2>/dev/null || exit 0; sleep 0.1; done
 fail "Exit did not end kivowatch"
