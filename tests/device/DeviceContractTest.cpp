@@ -659,4 +659,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(DeviceContractTest)
-#include "tst_device_contract.moc"
+#include "DeviceContractTest.moc"

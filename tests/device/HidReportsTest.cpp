@@ -131,4 +131,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(HidReportsTest)
-#include "tst_hid_reports.moc"
+#include "HidReportsTest.moc"

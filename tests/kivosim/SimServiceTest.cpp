@@ -378,4 +378,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(SimServiceTest)
-#include "tst_sim_service.moc"
+#include "SimServiceTest.moc"

@@ -66,4 +66,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(FrameCodecTest)
-#include "tst_frame_codec.moc"
+#include "FrameCodecTest.moc"

@@ -88,4 +88,4 @@ int main(int argc, char** argv) {
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "tst_uhid_path.moc"
+#include "UhidPathTest.moc"

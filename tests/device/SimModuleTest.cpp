@@ -245,4 +245,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(SimModuleTest)
-#include "tst_sim_module.moc"
+#include "SimModuleTest.moc"

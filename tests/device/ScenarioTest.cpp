@@ -171,4 +171,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(ScenarioTest)
-#include "tst_scenario.moc"
+#include "ScenarioTest.moc"

@@ -329,4 +329,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(UsbTransportTest)
-#include "tst_usb_transport.moc"
+#include "UsbTransportTest.moc"

@@ -77,4 +77,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(SettingsFormatTest)
-#include "tst_settings_format.moc"
+#include "SettingsFormatTest.moc"
