@@ -59,3 +59,17 @@ darkest() { convert "$1" -crop "$2" +repage -colorspace gray -format '%[fx:minim
 
 # True when the first number is below the second.
 less_than() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a < b) }'; }
+
+# Runs the command until it succeeds, at most the given number of seconds.
+within() {
+  local seconds=$1
+  shift
+  for _ in $(seq $((seconds * 10))); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# The id of a window's parent (the tray's socket once an icon is embedded).
+parent_of() { echo $(( $(xwininfo -children -id "$1" 2>/dev/null | awk '/Parent window id:/ { print $4 }') )); }

@@ -15,15 +15,6 @@ PIDS+=("$BUS_PID")
 /usr/bin/python3 "$HERE/fake_desktop.py" --log "$WORK/desktop.log" --no-watcher --notifications &
 PIDS+=($!)
 
-within() {
-  local seconds=$1
-  shift
-  for _ in $(seq $((seconds * 10))); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
 logged() { grep -q "$1" "$WORK/desktop.log" 2>/dev/null; }
 times_logged() { grep -c "$1" "$WORK/desktop.log" 2>/dev/null; }
 logged_times() { [ "$(times_logged "$1")" -eq "$2" ]; }

@@ -13,15 +13,6 @@ PIDS+=("$BUS_PID")
 
 /usr/bin/python3 "$HERE/fake_desktop.py" --log "$WORK/desktop.log" --notifications &
 PIDS+=($!)
-within() {
-  local seconds=$1
-  shift
-  for _ in $(seq $((seconds * 10))); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
 logged() { grep -q "$1" "$WORK/desktop.log" 2>/dev/null; }
 within 10 logged '^ready' || fail "the fake desktop did not start"
 

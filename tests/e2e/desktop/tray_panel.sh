@@ -5,16 +5,6 @@
 # panel's colour, not a grey square. Screenshot: <build>/e2e-shots.
 source "$(dirname "$0")/../lib.sh"
 
-within() {
-  local seconds=$1
-  shift
-  for _ in $(seq $((seconds * 10))); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
-parent_of() { echo $(( $(xwininfo -children -id "$1" 2>/dev/null | awk '/Parent window id:/ { print $4 }') )); }
 ROOT=$(( $(xwininfo -root | awk '/Window id:/ { print $4 }') ))
 docked_icon() {
   local w parent

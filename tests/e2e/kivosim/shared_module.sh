@@ -9,18 +9,6 @@ KIVOSIM="$BUILD/bin/kivosim"
 ROOT=$(( $(xwininfo -root | awk '/Window id:/ { print $4 }') ))
 unset KIVO_DEVICE
 
-within() {
-  local seconds=$1
-  shift
-  for _ in $(seq $((seconds * 10))); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
-parent_of() { echo $(( $(xwininfo -children -id "$1" 2>/dev/null | awk '/Parent window id:/ { print $4 }') )); }
-
 docked_icon() {
   local w parent
   for w in $(xdotool search --class '^kivowatch$' 2>/dev/null); do

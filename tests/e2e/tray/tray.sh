@@ -22,17 +22,7 @@ start_tray() {
 }
 
 # Runs a check again and again, up to the given seconds, until it holds.
-within() {
-  local seconds=$1
-  shift
-  for _ in $(seq $((seconds * 10))); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
 
-parent_of() { echo $(( $(xwininfo -children -id "$1" 2>/dev/null | awk '/Parent window id:/ { print $4 }') )); }
 viewable() { xwininfo -id "$1" 2>/dev/null | grep -q IsViewable; }
 gone() { ! xwininfo -id "$1" >/dev/null 2>&1; }
 

@@ -17,15 +17,6 @@ KIVOCONF="$BUILD/bin/kivoconf"
 SCREEN_W=1024 SCREEN_H=768 PANEL_H=30
 
 # Runs a check again and again, up to the given seconds, until it holds.
-within() {
-  local seconds=$1
-  shift
-  for _ in $(seq $((seconds * 10))); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
 
 Xvfb -displayfd 3 -screen 0 ${SCREEN_W}x${SCREEN_H}x24 -nolisten tcp -noreset 3>"$WORK/display" 2>"$WORK/xvfb.log" &
 PIDS+=($!)
@@ -51,7 +42,6 @@ popup_bottom() {
   echo $((Y + HEIGHT))
 }
 popup_bottom_is() { [ "$(popup_bottom)" -eq "$1" ]; }
-parent_of() { echo $(( $(xwininfo -children -id "$1" 2>/dev/null | awk '/Parent window id:/ { print $4 }') )); }
 viewable() { xwininfo -id "$1" 2>/dev/null | grep -q IsViewable; }
 no_window() { ! xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
 
