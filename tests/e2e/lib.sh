@@ -73,3 +73,32 @@ within() {
 
 # The id of a window's parent (the tray's socket once an icon is embedded).
 parent_of() { echo $(( $(xwininfo -children -id "$1" 2>/dev/null | awk '/Parent window id:/ { print $4 }') )); }
+
+viewable() { xwininfo -id "$1" 2>/dev/null | grep -q IsViewable; }
+
+# kivowatch's window inside a tray (embedded, shown, not framed by a window
+# manager); fails while there is none.
+docked_icon() {
+  local root w parent
+  root=$(( $(xwininfo -root | awk '/Window id:/ { print $4 }') ))
+  for w in $(xdotool search --class '^kivowatch$' 2>/dev/null); do
+    parent=$(parent_of "$w")
+    [ "$parent" -ne "$root" ] && [ "$parent" -ne 0 ] && viewable "$w" &&
+      ! xprop -id "$w" _NET_FRAME_EXTENTS 2>/dev/null | grep -q ' = ' && { echo "$w"; return 0; }
+  done
+  return 1
+}
+icon_docked() { docked_icon >/dev/null; }
+
+# The pointer over the icon $ICON; a right click there, then the keys that
+# choose a menu item (the test says with menu_open when its menu is open).
+point_at_icon() {
+  eval "$(xdotool getwindowgeometry --shell "$ICON")"
+  xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
+}
+choose_from_menu() {
+  point_at_icon
+  xdotool click 3
+  within 5 menu_open || fail "no menu after a right click"
+  xdotool key "$@"
+}

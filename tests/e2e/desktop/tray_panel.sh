@@ -5,17 +5,6 @@
 # panel's colour, not a grey square. Screenshot: <build>/e2e-shots.
 source "$(dirname "$0")/../lib.sh"
 
-ROOT=$(( $(xwininfo -root | awk '/Window id:/ { print $4 }') ))
-docked_icon() {
-  local w parent
-  for w in $(xdotool search --class '^kivowatch$' 2>/dev/null); do
-    parent=$(parent_of "$w")
-    [ "$parent" -ne "$ROOT" ] && [ "$parent" -ne 0 ] && xwininfo -id "$w" | grep -q IsViewable &&
-      { echo "$w"; return 0; }
-  done
-  return 1
-}
-icon_docked() { docked_icon >/dev/null; }
 # The colour of one screen pixel as "r g b" (0 to 255).
 pixel() { convert "$WORK/screen.png" -crop "1x1+$1+$2" +repage -depth 8 -format '%[fx:int(255*r)] %[fx:int(255*g)] %[fx:int(255*b)]' info:; }
 near() { awk -v a="$1" -v b="$2" 'BEGIN { split(a, x, " "); split(b, y, " ");

@@ -6,18 +6,7 @@
 source "$(dirname "$0")/../lib.sh"
 
 KIVOSIM="$BUILD/bin/kivosim"
-ROOT=$(( $(xwininfo -root | awk '/Window id:/ { print $4 }') ))
 unset KIVO_DEVICE
-
-docked_icon() {
-  local w parent
-  for w in $(xdotool search --class '^kivowatch$' 2>/dev/null); do
-    parent=$(parent_of "$w")
-    [ "$parent" -ne "$ROOT" ] && [ "$parent" -ne 0 ] && xwininfo -id "$w" | grep -q IsViewable &&
-      { echo "$w"; return 0; }
-  done
-  return 1
-}
 
 # The red disc of the not-connected image lies in the icon's lower right quarter.
 redness() {

@@ -9,7 +9,6 @@
 source "$(dirname "$0")/../lib.sh"
 
 KIVOWATCH="$BUILD/bin/kivowatch"
-ROOT=$(( $(xwininfo -root | awk '/Window id:/ { print $4 }') ))
 
 # Every window mapped on the root from now on.
 xev -root -event substructure >"$WORK/maps.log" 2>&1 &
@@ -23,19 +22,8 @@ start_tray() {
 
 # Runs a check again and again, up to the given seconds, until it holds.
 
-viewable() { xwininfo -id "$1" 2>/dev/null | grep -q IsViewable; }
 gone() { ! xwininfo -id "$1" >/dev/null 2>&1; }
 
-# kivowatch's window inside the tray, shown there.
-docked_icon() {
-  local w parent
-  for w in $(xdotool search --class '^kivowatch$' 2>/dev/null); do
-    parent=$(parent_of "$w")
-    [ "$parent" -ne "$ROOT" ] && [ "$parent" -ne 0 ] && viewable "$w" && { echo "$w"; return 0; }
-  done
-  return 1
-}
-icon_docked() { docked_icon >/dev/null; }
 icon_undocked() { ! viewable "$ICON"; }
 
 # The window's opacity property; a fully opaque window has none.
@@ -57,18 +45,7 @@ menu_open() { menu_window >/dev/null; }
 menu_closed() { ! menu_window >/dev/null; }
 no_window() { ! xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
 
-point_at_icon() {
-  eval "$(xdotool getwindowgeometry --shell "$ICON")"
-  xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
-}
-
 # Right click on the icon, then the keys that choose a menu item.
-choose_from_menu() {
-  point_at_icon
-  xdotool click 3
-  within 5 menu_open || fail "no menu after a right click"
-  xdotool key "$@"
-}
 
 # The red disc of the not-connected image lies in the icon's lower right quarter.
 redness() {

@@ -28,8 +28,6 @@ convert -size ${SCREEN_W}x${SCREEN_H} xc:'#5b7a99' "$WORK/background.png"
 # A plain backdrop for the screenshots (display answers 1 even when it set it).
 display -window root "$WORK/background.png" || true
 
-ROOT=$(( $(xwininfo -root | awk '/Window id:/ { print $4 }') ))
-
 # The window's EWMH state list (or another list property) holds the atom.
 has_atom() { xprop -id "$1" "$2" 2>/dev/null | grep -qw "$3"; }
 has_state() { has_atom "$1" _NET_WM_STATE "_NET_WM_STATE_$2"; }
@@ -42,35 +40,14 @@ popup_bottom() {
   echo $((Y + HEIGHT))
 }
 popup_bottom_is() { [ "$(popup_bottom)" -eq "$1" ]; }
-viewable() { xwininfo -id "$1" 2>/dev/null | grep -q IsViewable; }
 no_window() { ! xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
 
-# kivowatch's window inside the panel's tray, shown there.
-docked_icon() {
-  local w parent
-  for w in $(xdotool search --class '^kivowatch$' 2>/dev/null); do
-    parent=$(parent_of "$w")
-    [ "$parent" -ne "$ROOT" ] && [ "$parent" -ne 0 ] && viewable "$w" && ! managed "$w" && { echo "$w"; return 0; }
-  done
-  return 1
-}
-icon_docked() { docked_icon >/dev/null; }
 menu_open() {
   local w
   for w in $(xdotool search --onlyvisible --class '^kivowatch$' 2>/dev/null); do
     xwininfo -id "$w" | grep -q 'Override Redirect State: yes' && return 0
   done
   return 1
-}
-point_at_icon() {
-  eval "$(xdotool getwindowgeometry --shell "$ICON")"
-  xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
-}
-choose_from_menu() {
-  point_at_icon
-  xdotool click 3
-  within 5 menu_open || fail "no menu after a right click"
-  xdotool key "$@"
 }
 
 # A window that has no taskbar button: skipped by taskbars and pagers.
