@@ -223,6 +223,16 @@ void CPopupDialog::ShowPopup()
         m_nTimerId = static_cast<int>(SetTimer(kFadeTimer, kFadeStepMs));
 }
 
+void CPopupDialog::RefreshValues()
+{
+    for (size_t i = 0; i < m_items.size(); ++i) {
+        if (IsShownAt(m_items[i].m_ptValue) && ReadValueText(static_cast<int>(i)) != m_strPaintedValues[i]) {
+            Invalidate(TRUE);
+            return;
+        }
+    }
+}
+
 void CPopupDialog::OnTimer(UINT_PTR)
 {
     const int floor = m_bAlwaysOnTop ? m_nTransparency : 0;
@@ -316,7 +326,8 @@ void CPopupDialog::OnPaint()
             dc.SetTextColor(m_crValue);
             if (m_fontValue.HasFont())
                 dc.SelectObject(&m_fontValue);
-            dc.TextOut(item.m_ptValue.x, item.m_ptValue.y, ReadValueText(static_cast<int>(i)));
+            m_strPaintedValues[i] = ReadValueText(static_cast<int>(i));
+            dc.TextOut(item.m_ptValue.x, item.m_ptValue.y, m_strPaintedValues[i]);
         }
     }
 }

@@ -10,6 +10,7 @@
 #include "SkinLook.h"
 
 #include <array>
+#include <string>
 
 class CPopupDialog : public CDialog {
     DECLARE_DYNAMIC(CPopupDialog)
@@ -25,6 +26,9 @@ public:
     bool LoadSkin(int index);
     // Begins the fade-in, or turns a fade-out round.
     void ShowPopup();
+    // Repaints the popup when a value it shows is not the one last painted;
+    // a steady module costs no paint.
+    void RefreshValues();
     // The window's alpha for an opacity percentage (0 to 100).
     void ApplyOpacity(int percent);
     void SetAlwaysOnTop(bool on);
@@ -79,4 +83,7 @@ private:
     void PlaceAfterSkinChange();
     CSize Size() const { return {m_nWidth, m_nHeight}; }
     bool HasCapture() const;
+
+    // The value texts as last painted, by item.
+    std::array<std::string, kPopupItemCount> m_strPaintedValues;
 };

@@ -126,9 +126,8 @@ void CKivoWatchDlg::OnTimer(UINT_PTR nIDEvent)
     if (!platform::NotificationArea::Current().ReportsHover())
         UpdateTooltip();
     RaiseAlerts();
-    // The popup reads the readings while it paints.
     if (m_wndPopup.IsWindowVisible())
-        m_wndPopup.Invalidate(TRUE);
+        m_wndPopup.RefreshValues();
     CDialog::OnTimer(nIDEvent);
 }
 

@@ -10,6 +10,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QTest>
+#include <QPaintEvent>
 #include <QWidget>
 
 #include <functional>
@@ -36,6 +37,36 @@ QRect WindowRect(const CPopupDialog& popup)
 int Alpha(const CPopupDialog& popup) { return qRound(popup.Widget()->windowOpacity() * 255); }
 
 QImage Painted(const CPopupDialog& popup) { return popup.Widget()->grab().toImage(); }
+
+// What a window paints. Updates arrive in their own time; asking for one
+// pixel more and waiting for it shows what else was pending.
+class PaintedRegion : public QObject {
+public:
+    explicit PaintedRegion(QWidget& window) : m_window(window) { window.installEventFilter(this); }
+    // The pixel asked for: the middle, inside any skin's outline.
+    QRegion pixel() const { return QRegion(m_window.rect().center().x(), m_window.rect().center().y(), 1, 1); }
+    // Everything painted from here to that pixel's paint.
+    QRegion awaitPixel()
+    {
+        m_painted = QRegion();
+        m_window.update(pixel());
+        if (!QTest::qWaitFor([this] { return m_painted.intersects(pixel()); }))
+            qWarning("the window was not painted");
+        return m_painted;
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            m_painted += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+
+private:
+    QWidget& m_window;
+    QRegion m_painted;
+};
 
 void Tick(CPopupDialog& popup, int times = 1)
 {
@@ -511,6 +542,37 @@ private slots:
         for (const std::string& call : fake().calls.all())
             made << QString::fromStdString(call);
         QCOMPARE(made, calls);
+    }
+
+    void aRefreshPaintsOnlyWhatChanged_data()
+    {
+        QTest::addColumn<double>("vIn");
+        QTest::addColumn<int>("connection");
+        QTest::addColumn<bool>("painted");
+        QTest::newRow("steady") << 13.8 << 1 << false;
+        QTest::newRow("below the shown precision") << 13.801 << 1 << false;
+        QTest::newRow("input voltage moved") << 14.1 << 1 << true;
+        QTest::newRow("module gone") << 13.8 << 0 << true;
+    }
+
+    void aRefreshPaintsOnlyWhatChanged()
+    {
+        QFETCH(double, vIn);
+        QFETCH(int, connection);
+        QFETCH(bool, painted);
+        fake().connection.set(1);
+        fake().mode = 1;
+        fake().vIn = 13.8;
+        store("AlwaysOnTop", 1);
+        store("Skin", -1);
+        const auto popup = ShownPopup();
+        PaintedRegion paints(*popup->Widget());
+        paints.awaitPixel(); // the first paint is done
+
+        fake().vIn = vIn;
+        fake().connection.set(static_cast<unsigned char>(connection));
+        popup->RefreshValues();
+        QCOMPARE(paints.awaitPixel() != paints.pixel(), painted);
     }
 
     void aPopupComingBackFromInvisiblePaintsTheCurrentValuesAtOnce()
