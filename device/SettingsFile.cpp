@@ -1,13 +1,12 @@
 #include "SettingsFile.h"
 
+#include "ReplacingFile.h"
 #include "SettingsFormat.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace kivo {
 namespace {
@@ -25,24 +24,6 @@ bool makeFolders(const std::string& folder) {
     }
     struct stat info {};
     return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-bool writeAll(int fd, const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t written = ::write(fd, text.data() + done, text.size() - done);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        done += static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
-void syncFolder(const std::string& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
 }
 
 }  // namespace
@@ -75,21 +56,10 @@ SettingsFile::ReadOutcome SettingsFile::read(ParameterValues& values) const {
 }
 
 bool SettingsFile::write(const ParameterValues& values) const {
-    if (path_.empty()) return false;
-    const std::string folder = folderOf(path_);
-    if (!makeFolders(folder)) return false;
-    std::string temporary = path_ + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) return false;
-    const bool written = writeAll(fd, SettingsFormat::format(values)) &&
-                         ::fsync(fd) == 0;
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed || ::rename(temporary.c_str(), path_.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    syncFolder(folder);
-    return true;
+    if (path_.empty() || !makeFolders(folderOf(path_))) return false;
+    ReplacingFile file;
+    std::string error;
+    return file.open(path_, error) && file.write(SettingsFormat::format(values), error) && file.commit(error);
 }
 
 }  // namespace kivo

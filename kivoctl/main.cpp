@@ -176,9 +176,9 @@ int runFileTransfer(bool toFile)
 // the whole set is written.
 int runExport(const std::string& fileName)
 {
-    ReplacingFile file;
+    kivo::ReplacingFile file;
     std::string error;
-    if (!file.Open(fileName, error))
+    if (!file.open(fileName, error))
         return Fail(kExitIoError, "cannot write " + fileName + ": " + error);
     ModuleSession session;
     if (!session.WaitForModule())
@@ -186,7 +186,7 @@ int runExport(const std::string& fileName)
     const TransferResult load = RunLoad(false);
     if (!load.succeeded)
         return Fail(kExitTransferFailed, load.text);
-    if (!file.Write(ParametersCsv(ReadParameters()), error) || !file.Commit(error))
+    if (!file.write(ParametersCsv(ReadParameters()), error) || !file.commit(error))
         return Fail(kExitIoError, "cannot write " + fileName + ": " + error);
     return kExitDone;
 }

@@ -217,9 +217,9 @@ void CPanelSettings::OnBnClickedExportCsv()
     CFileDialog dialog(FALSE, nullptr, "settings.csv", OFN_HIDEREADONLY, "CSV File (*.csv)|*.csv||", this);
     if (dialog.DoModal() != IDOK)
         return;
-    ReplacingFile file;
+    kivo::ReplacingFile file;
     std::string error;
-    if (!file.Open(dialog.GetPathName(), error)) {
+    if (!file.open(dialog.GetPathName(), error)) {
         AfxMessageBox("Destination file cannot be opened!", MB_OK);
         return;
     }
@@ -238,7 +238,7 @@ void CPanelSettings::OnBnClickedExportCsv()
         if (getKIVOVariableData(index, name.data(), value.data(), unit.data(), nullptr))
             lines += ParameterCsvLine(index, name.data(), value.data(), unit.data());
     }
-    if (!file.Write(lines, error) || !file.Commit(error))
+    if (!file.write(lines, error) || !file.commit(error))
         AfxMessageBox("Destination file cannot be written!\r\n" + error, MB_OK);
 }
 

@@ -1,10 +1,10 @@
 #include "Dialog.h"
 
+#include "Answerer.h"
 #include "Desktop.h"
 #include "DialogBuilder.h"
 #include "MessageMap.h"
 #include "Resources.h"
-#include "ScriptedAnswers.h"
 #include "WinApi.h"
 #include "WindowRecord.h"
 
@@ -80,13 +80,13 @@ INT_PTR CDialog::DoModal()
         PlaceOverOwner(owner);
         ShowWindow(SW_SHOWNORMAL);
     });
-    if (ScriptedAnswers::Enabled()) {
-        auto handler = ScriptedAnswers::TakeModalHandler(GetTemplateId());
+    if (platform::Answerer* answerer = platform::Answerer::Installed()) {
+        std::function<void(CDialog&)> handler = answerer->RunModal(GetTemplateId());
         QTimer::singleShot(0, widget, [this, widget, handler] {
             if (!widget || m_ended)
                 return;
             if (handler)
-                (*handler)(*this);
+                handler(*this);
             else
                 EndDialog(IDCANCEL);
         });

@@ -1,6 +1,6 @@
 #include "FileDialog.h"
 
-#include "ScriptedAnswers.h"
+#include "Answerer.h"
 #include "Wnd.h"
 
 #include <QDir>
@@ -35,10 +35,11 @@ CFileDialog::CFileDialog(BOOL openFileDialog, const char* defaultExtension, cons
 
 LONG_PTR CFileDialog::DoModal()
 {
-    if (auto scripted = ScriptedAnswers::TakeFileDialogAnswer()) {
-        if (!*scripted)
+    if (platform::Answerer* answerer = platform::Answerer::Installed()) {
+        std::optional<std::string> path = answerer->ChooseFile();
+        if (!path)
             return IDCANCEL;
-        m_path = **scripted;
+        m_path = std::move(*path);
         return IDOK;
     }
 

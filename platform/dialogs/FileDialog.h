@@ -1,5 +1,5 @@
 // CFileDialog: the system's dialog that picks a file to open or to save to.
-// A test answers it through ScriptedAnswers.
+// A test answers it through an Answerer.
 #pragma once
 
 #include "Object.h"

@@ -1,6 +1,6 @@
 #include "MessageBox.h"
 
-#include "ScriptedAnswers.h"
+#include "Answerer.h"
 #include "Wnd.h"
 
 #include <QApplication>
@@ -50,8 +50,8 @@ int AfxMessageBox(const std::string& text, UINT type)
 int AfxMessageBoxFor(CWnd* owner, const std::string& text, const std::string& caption, UINT type)
 {
     const std::string title = caption.empty() ? QApplication::applicationName().toStdString() : caption;
-    if (ScriptedAnswers::Enabled())
-        return ScriptedAnswers::TakeMessageBoxAnswer({text, title, type}).value_or(defaultAnswer(type));
+    if (platform::Answerer* answerer = platform::Answerer::Installed())
+        return answerer->AnswerMessageBox(text, title, type).value_or(defaultAnswer(type));
 
     QWidget* parent = owner ? owner->Widget() : nullptr;
     // Windows puts a line break as "\r\n"; the toolkit wants "\n".

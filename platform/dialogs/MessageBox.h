@@ -1,4 +1,4 @@
-// Message boxes. A test answers them through ScriptedAnswers.
+// Message boxes. A test answers them through an Answerer.
 #pragma once
 
 #include "WinConstants.h"

@@ -1,8 +1,8 @@
 #include "Menu.h"
 
+#include "Answerer.h"
 #include "Desktop.h"
 #include "Resources.h"
-#include "ScriptedAnswers.h"
 #include "Wnd.h"
 
 #include <QAction>
@@ -184,12 +184,12 @@ void CMenu::Fill(QMenu& qmenu) const
 
 UINT CMenu::Track(int x, int y)
 {
-    if (ScriptedAnswers::Enabled()) {
+    if (platform::Answerer* answerer = platform::Answerer::Installed()) {
         std::vector<std::string> texts;
         for (const Item& item : m_items)
             texts.push_back(item.text);
         // A greyed item cannot be chosen.
-        const UINT command = *ScriptedAnswers::TakeMenuChoice(texts);
+        const UINT command = answerer->ChooseMenuCommand(texts);
         const Item* chosen = FindItem(command, MF_BYCOMMAND);
         return chosen && chosen->grayed ? 0 : command;
     }

@@ -1,7 +1,7 @@
 #include "ShellApi.h"
 
+#include "Answerer.h"
 #include "NotificationArea.h"
-#include "ScriptedAnswers.h"
 
 #include <QDesktopServices>
 #include <QUrl>
@@ -44,10 +44,12 @@ LONG_PTR ShellExecute(HWND, const char* verb, const char* file, const char*, con
 {
     if (!verb || std::strcmp(verb, "open") != 0 || !file)
         return SE_ERR_NOASSOC;
-    const std::optional<bool> scripted = ScriptedAnswers::TakeShellExecuteAnswer(file);
+    // An answerer hears of every target, refused ones too.
+    platform::Answerer* answerer = platform::Answerer::Installed();
+    const bool answeredOpened = answerer && answerer->ShellOpen(file);
     const QUrl url = webAddress(file);
     if (url.isEmpty())
         return SE_ERR_FNF;
-    const bool opened = scripted ? *scripted : QDesktopServices::openUrl(url);
+    const bool opened = answerer ? answeredOpened : QDesktopServices::openUrl(url);
     return opened ? kOpened : SE_ERR_NOASSOC;
 }

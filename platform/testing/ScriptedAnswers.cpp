@@ -1,11 +1,12 @@
 #include "ScriptedAnswers.h"
 
+#include "Answerer.h"
+
 #include <deque>
 
 namespace {
 
 struct Script {
-    bool enabled = false;
     std::deque<int> messageBoxAnswers;
     std::deque<UINT> menuChoices;
     std::deque<std::optional<std::string>> fileDialogAnswers;
@@ -33,20 +34,51 @@ template <typename T> std::optional<T> takeFront(std::deque<T>& queue)
     return value;
 }
 
+// What the layer asks while enabled: each question recorded, then answered
+// from its queue or with its default.
+class ScriptAnswerer final : public platform::Answerer {
+public:
+    std::optional<int> AnswerMessageBox(const std::string& text, const std::string& caption, UINT type) override
+    {
+        script().messageBoxes.push_back({text, caption, type});
+        return takeFront(script().messageBoxAnswers);
+    }
+
+    UINT ChooseMenuCommand(const std::vector<std::string>& items) override
+    {
+        script().menus.push_back(items);
+        return takeFront(script().menuChoices).value_or(0);
+    }
+
+    std::optional<std::string> ChooseFile() override
+    {
+        return takeFront(script().fileDialogAnswers).value_or(std::nullopt);
+    }
+
+    std::function<void(CDialog&)> RunModal(UINT templateId) override
+    {
+        script().modalDialogs.push_back(templateId);
+        return takeFront(script().modalHandlers).value_or(nullptr);
+    }
+
+    bool ShellOpen(const std::string& file) override
+    {
+        script().shellExecutes.push_back(file);
+        return takeFront(script().shellExecuteAnswers).value_or(true);
+    }
+
+    void Beep() override { ++script().beeps; }
+};
+
+ScriptAnswerer g_answerer;
+
 } // namespace
 
-void ScriptedAnswers::Enable() { script().enabled = true; }
+void ScriptedAnswers::Enable() { platform::Answerer::Install(&g_answerer); }
 
-void ScriptedAnswers::Disable() { script().enabled = false; }
+void ScriptedAnswers::Disable() { platform::Answerer::Install(nullptr); }
 
-bool ScriptedAnswers::Enabled() { return script().enabled; }
-
-void ScriptedAnswers::Reset()
-{
-    const bool enabled = script().enabled;
-    script() = Script{};
-    script().enabled = enabled;
-}
+void ScriptedAnswers::Reset() { script() = Script{}; }
 
 void ScriptedAnswers::PushMessageBoxAnswer(int answer) { script().messageBoxAnswers.push_back(answer); }
 
@@ -76,50 +108,3 @@ const std::vector<std::vector<std::string>>& ScriptedAnswers::MenusShown() { ret
 const std::vector<std::string>& ScriptedAnswers::ShellExecutes() { return script().shellExecutes; }
 
 int ScriptedAnswers::Beeps() { return script().beeps; }
-
-std::optional<int> ScriptedAnswers::TakeMessageBoxAnswer(const MessageBoxShown& shown)
-{
-    if (!Enabled())
-        return std::nullopt;
-    script().messageBoxes.push_back(shown);
-    return takeFront(script().messageBoxAnswers);
-}
-
-std::optional<UINT> ScriptedAnswers::TakeMenuChoice(const std::vector<std::string>& items)
-{
-    if (!Enabled())
-        return std::nullopt;
-    script().menus.push_back(items);
-    return takeFront(script().menuChoices).value_or(0);
-}
-
-std::optional<std::optional<std::string>> ScriptedAnswers::TakeFileDialogAnswer()
-{
-    if (!Enabled())
-        return std::nullopt;
-    return takeFront(script().fileDialogAnswers).value_or(std::nullopt);
-}
-
-std::optional<std::function<void(CDialog&)>> ScriptedAnswers::TakeModalHandler(UINT templateId)
-{
-    if (!Enabled())
-        return std::nullopt;
-    script().modalDialogs.push_back(templateId);
-    return takeFront(script().modalHandlers);
-}
-
-std::optional<bool> ScriptedAnswers::TakeShellExecuteAnswer(const std::string& file)
-{
-    if (!Enabled())
-        return std::nullopt;
-    script().shellExecutes.push_back(file);
-    return takeFront(script().shellExecuteAnswers).value_or(true);
-}
-
-bool ScriptedAnswers::RecordBeep()
-{
-    if (!Enabled())
-        return false;
-    ++script().beeps;
-    return true;
-}

@@ -1,8 +1,8 @@
 // Answers for the layer's modal dialogs, given by a test in advance, so no
-// test ever waits for a person. Once enabled, a message box, menu or file
-// dialog without a scripted answer takes its default (the default button, no
-// menu choice, cancel) and is recorded all the same, so a test can tell that
-// nothing opened.
+// test ever waits for a person. Once enabled (installed as the layer's
+// Answerer), a message box, menu or file dialog without a scripted answer
+// takes its default (the default button, no menu choice, cancel) and is
+// recorded all the same, so a test can tell that nothing opened.
 #pragma once
 
 #include "WinTypes.h"
@@ -25,7 +25,6 @@ public:
     static void Enable();
     // Real boxes and dialogs again, for a test that works them with keys.
     static void Disable();
-    static bool Enabled();
     // Forgets every queued answer and every record.
     static void Reset();
 
@@ -46,13 +45,4 @@ public:
     // Every target handed to ShellExecute, in order, refused ones included.
     static const std::vector<std::string>& ShellExecutes();
     static int Beeps();
-
-    // For the layer.
-    static std::optional<int> TakeMessageBoxAnswer(const MessageBoxShown& shown);
-    static std::optional<UINT> TakeMenuChoice(const std::vector<std::string>& items);
-    static std::optional<std::optional<std::string>> TakeFileDialogAnswer();
-    static std::optional<std::function<void(CDialog&)>> TakeModalHandler(UINT templateId);
-    static std::optional<bool> TakeShellExecuteAnswer(const std::string& file);
-    // True when the beep was recorded instead of sounded.
-    static bool RecordBeep();
 };

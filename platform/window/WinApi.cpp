@@ -1,8 +1,8 @@
 #include "WinApi.h"
 
+#include "Answerer.h"
 #include "Desktop.h"
 #include "MessageBridge.h"
-#include "ScriptedAnswers.h"
 #include "WindowManagerHints.h"
 #include "WindowRecord.h"
 #include "Wnd.h"
@@ -633,7 +633,9 @@ void Sleep(DWORD milliseconds) { std::this_thread::sleep_for(std::chrono::millis
 
 BOOL MessageBeep(UINT)
 {
-    if (!ScriptedAnswers::RecordBeep())
+    if (platform::Answerer* answerer = platform::Answerer::Installed())
+        answerer->Beep();
+    else
         QApplication::beep();
     return TRUE;
 }

@@ -8,23 +8,32 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace kivo {
 namespace {
 
 // The mode a new file gets: what the process's file creation mask allows.
-mode_t newFileMode()
-{
+mode_t newFileMode() {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return 0666 & ~mask;
 }
 
-} // namespace
+// The rename lives in the folder's entries, which reach the disk only with the folder.
+void syncFolderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
 
-ReplacingFile::~ReplacingFile() { Discard(); }
+}  // namespace
 
-bool ReplacingFile::Open(const std::string& target, std::string& error)
-{
-    Discard();
+ReplacingFile::~ReplacingFile() { discard(); }
+
+bool ReplacingFile::open(const std::string& target, std::string& error) {
+    discard();
     mode_t mode = newFileMode();
     struct stat existing {};
     if (::stat(target.c_str(), &existing) == 0) {
@@ -55,54 +64,49 @@ bool ReplacingFile::Open(const std::string& target, std::string& error)
         return false;
     }
     ::fchmod(fd, mode);
-    m_file = ::fdopen(fd, "w");
-    if (!m_file) {
+    file_ = ::fdopen(fd, "w");
+    if (!file_) {
         error = std::strerror(errno);
         ::close(fd);
         ::unlink(temporary.c_str());
         return false;
     }
-    m_target = resolved;
-    m_temporary = temporary;
+    target_ = resolved;
+    temporary_ = temporary;
     return true;
 }
 
-bool ReplacingFile::Write(const std::string& text, std::string& error)
-{
-    if (std::fwrite(text.data(), 1, text.size(), m_file) == text.size())
-        return true;
+bool ReplacingFile::write(const std::string& text, std::string& error) {
+    if (std::fwrite(text.data(), 1, text.size(), file_) == text.size()) return true;
     error = std::strerror(errno);
     return false;
 }
 
-bool ReplacingFile::Commit(std::string& error)
-{
+bool ReplacingFile::commit(std::string& error) {
     // Flushed, on the disk, closed and renamed, or nothing happened.
     int failure = 0;
-    if (std::fflush(m_file) != 0)
+    if (std::fflush(file_) != 0)
         failure = errno;
-    else if (::fsync(::fileno(m_file)) != 0 && errno != EINVAL && errno != EROFS)
+    else if (::fsync(::fileno(file_)) != 0 && errno != EINVAL && errno != EROFS)
         failure = errno;
-    if (std::fclose(m_file) != 0 && failure == 0)
-        failure = errno;
-    m_file = nullptr;
-    if (failure == 0 && ::rename(m_temporary.c_str(), m_target.c_str()) != 0)
-        failure = errno;
+    if (std::fclose(file_) != 0 && failure == 0) failure = errno;
+    file_ = nullptr;
+    if (failure == 0 && ::rename(temporary_.c_str(), target_.c_str()) != 0) failure = errno;
     if (failure != 0) {
         error = std::strerror(failure);
-        Discard();
+        discard();
         return false;
     }
-    m_temporary.clear();
+    temporary_.clear();
+    syncFolderOf(target_);
     return true;
 }
 
-void ReplacingFile::Discard()
-{
-    if (m_file)
-        std::fclose(m_file);
-    m_file = nullptr;
-    if (!m_temporary.empty())
-        ::unlink(m_temporary.c_str());
-    m_temporary.clear();
+void ReplacingFile::discard() {
+    if (file_) std::fclose(file_);
+    file_ = nullptr;
+    if (!temporary_.empty()) ::unlink(temporary_.c_str());
+    temporary_.clear();
 }
+
+}  // namespace kivo
