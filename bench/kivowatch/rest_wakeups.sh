@@ -47,7 +47,9 @@ sleep 1
 start shown 1 "$BUILD/bin/kivowatch"
 start hidden 0 "$BUILD/bin/kivowatch"
 start baseline 1 "$BUILD/bench/bench_bare_dialog"
-sleep 10 # start-up (with kivowatch's parameter load) is not rest
+# Start-up is not rest: kivowatch loads the module's parameters, and the
+# toolkit's pixmap cache drops the start-up pictures 30 s after they were made.
+sleep 35
 
 for name in shown hidden baseline; do
   pid_var="PID_$name"
