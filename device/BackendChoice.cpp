@@ -1,12 +1,11 @@
 #include "BackendChoice.h"
 
+#include "DebugLog.h"
 #include "DeviceOptions.h"
 #include "NoneTransport.h"
 #include "ServiceSocket.h"
 #include "SimHidrawTransport.h"
 #include "UdevHidrawBus.h"
-
-#include <cstdio>
 
 namespace kivo {
 namespace {
@@ -27,20 +26,20 @@ Backend embedded(const SimOptions& options, bool hidrawLoopback) {
     return backend;
 }
 
-std::unique_ptr<UsbTransport> usbTransport(bool verbose) {
-    return std::make_unique<UsbTransport>(std::make_unique<UdevHidrawBus>(), HidrawTransport::kTimeoutMs, verbose);
+std::unique_ptr<UsbTransport> usbTransport() {
+    return std::make_unique<UsbTransport>(std::make_unique<UdevHidrawBus>(), HidrawTransport::kTimeoutMs);
 }
 
-Backend usb(bool verbose) {
+Backend usb() {
     Backend backend;
-    backend.transport = usbTransport(verbose);
+    backend.transport = usbTransport();
     backend.name = "usb";
     return backend;
 }
 
 // The simulator stands in until a module is plugged in.
-Backend usbFirst(Backend fallback, bool verbose) {
-    auto first = std::make_unique<UsbFirstTransport>(usbTransport(verbose), std::move(fallback.transport), verbose);
+Backend usbFirst(Backend fallback) {
+    auto first = std::make_unique<UsbFirstTransport>(usbTransport(), std::move(fallback.transport));
     fallback.usbFirst = first.get();
     fallback.transport = std::move(first);
     return fallback;
@@ -64,10 +63,11 @@ Backend none(bool named) {
 
 }  // namespace
 
-Backend chooseBackend(const char* device, bool drivenClock, bool hidrawLoopback, bool verbose) {
+Backend chooseBackend(const char* device, bool drivenClock, bool hidrawLoopback) {
     const std::optional<DeviceOptions> options = DeviceOptions::parse(device);
     if (!options) {
-        std::fprintf(stderr, "libkivo: KIVO_DEVICE=\"%s\" is not a back end this build offers; no module\n", device);
+        DebugLog::write(DebugLog::Level::Warning, "KIVO_DEVICE=\"%s\" is not a back end this build offers; no module",
+                        device);
         return none(false);
     }
     switch (options->backend) {
@@ -79,17 +79,17 @@ Backend chooseBackend(const char* device, bool drivenClock, bool hidrawLoopback,
         SimOptions sim = options->sim;
         sim.scenario = Scenario::load(options->scenarioPath, error);
         if (!sim.scenario) {
-            std::fprintf(stderr, "libkivo: %s; no module\n", error.c_str());
+            DebugLog::write(DebugLog::Level::Warning, "%s; no module", error.c_str());
             return none(false);
         }
         return embedded(sim, hidrawLoopback);
     }
-    case DeviceOptions::Backend::Usb: return usb(verbose);
+    case DeviceOptions::Backend::Usb: return usb();
     case DeviceOptions::Backend::Default: {
         if (hidrawLoopback) return embedded(options->sim, true);
         const std::optional<std::string> path = defaultServiceSocket();
-        if (path && SocketTransport::serviceAnswers(*path)) return usbFirst(service(*path, drivenClock), verbose);
-        return usbFirst(embedded(options->sim, false), verbose);
+        if (path && SocketTransport::serviceAnswers(*path)) return usbFirst(service(*path, drivenClock));
+        return usbFirst(embedded(options->sim, false));
     }
     }
     return none(false);

@@ -23,10 +23,10 @@ struct Backend {
     bool named = true;                  // false: KIVO_DEVICE named nothing usable, so no module
 };
 
-// Says on stderr, in one line, why a KIVO_DEVICE text was not usable.
+// Warns on stderr, in one line, why a KIVO_DEVICE text was not usable.
 // hidrawLoopback: a simulated module is reached through the usb back end
-// (SimHidrawTransport). verbose: the usb back end reports its modules.
-Backend chooseBackend(const char* device, bool drivenClock, bool hidrawLoopback = false, bool verbose = false);
+// (SimHidrawTransport).
+Backend chooseBackend(const char* device, bool drivenClock, bool hidrawLoopback = false);
 
 }  // namespace kivo
 

@@ -1,6 +1,7 @@
 #include "Library.h"
 
 #include "BackendChoice.h"
+#include "DebugLog.h"
 #include "Link.h"
 #include "LinkRunner.h"
 #include "RequestQueue.h"
@@ -8,7 +9,6 @@
 #include "kivolib.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 
 namespace kivo {
@@ -42,17 +42,16 @@ bool Library::open(int refreshMs) {
     snapshot_.saveState.store(0, kRelaxed);
     parameters_.replace(ParameterTable::defaults());
 
+    DebugLog::configure();
     auto session = std::make_unique<Session>();
-    const char* debug = std::getenv("KIVO_DEBUG");
-    const bool verbose = debug != nullptr && *debug != '\0';
-    session->backend = chooseBackend(std::getenv("KIVO_DEVICE"), drivenClock_, hidrawLoopback_, verbose);
+    session->backend = chooseBackend(std::getenv("KIVO_DEVICE"), drivenClock_, hidrawLoopback_);
     const int period = refreshMs <= 0 ? kDefaultRefreshMs : std::clamp(refreshMs, kMinimumRefreshMs, kMaximumRefreshMs);
     session->link = std::make_unique<Link>(*session->backend.transport, snapshot_, parameters_, session->requests,
                                            SettingsFile(SettingsFile::defaultPath()), period);
     session->runner = std::make_unique<LinkRunner>(*session->link, session->requests, drivenClock_);
     const bool named = session->backend.named;
     session_ = std::move(session);
-    if (verbose) std::fprintf(stderr, "libkivo: back end %s\n", backend());
+    DebugLog::write(DebugLog::Level::Event, "back end %s", backend());
     return named;
 }
 

@@ -1,13 +1,14 @@
 #include "UsbTransport.h"
 
+#include "DebugLog.h"
+
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 
 namespace kivo {
 
-UsbTransport::UsbTransport(std::unique_ptr<HidrawBus> bus, int timeoutMs, bool verbose)
-    : bus_(std::move(bus)), timeoutMs_(timeoutMs), verbose_(verbose) {}
+UsbTransport::UsbTransport(std::unique_ptr<HidrawBus> bus, int timeoutMs)
+    : bus_(std::move(bus)), timeoutMs_(timeoutMs) {}
 
 std::optional<std::vector<uint8_t>> UsbTransport::exchange(const std::vector<uint8_t>& request, int64_t nowMs) {
     follow(nowMs);
@@ -49,20 +50,20 @@ void UsbTransport::openModule() {
         if (fd >= 0) {
             device_ = std::make_unique<HidrawTransport>(fd, timeoutMs_);
             node_ = node;
-            if (verbose_) std::fprintf(stderr, "libkivo: module opened at %s\n", node_.c_str());
+            DebugLog::write(DebugLog::Level::Event, "module opened at %s", node_.c_str());
             return;
         }
         if ((fd == -EACCES || fd == -EPERM) && reported_.insert(node).second) {
-            std::fprintf(stderr,
-                         "libkivo: Kivo found at %s but not readable: install the udev rule 70-kivo.rules "
-                         "and plug the module in again\n",
-                         node.c_str());
+            DebugLog::write(DebugLog::Level::Warning,
+                            "Kivo found at %s but not readable: install the udev rule 70-kivo.rules "
+                            "and plug the module in again",
+                            node.c_str());
         }
     }
 }
 
 void UsbTransport::closeModule() {
-    if (verbose_) std::fprintf(stderr, "libkivo: module at %s gone\n", node_.c_str());
+    DebugLog::write(DebugLog::Level::Event, "module at %s gone", node_.c_str());
     device_.reset();
     node_.clear();
 }

@@ -18,9 +18,7 @@ class UsbTransport final : public Transport {
 public:
     static constexpr int64_t kRescanMs = 1000;
 
-    // verbose: one line on stderr for each module opened and lost.
-    explicit UsbTransport(std::unique_ptr<HidrawBus> bus, int timeoutMs = HidrawTransport::kTimeoutMs,
-                          bool verbose = false);
+    explicit UsbTransport(std::unique_ptr<HidrawBus> bus, int timeoutMs = HidrawTransport::kTimeoutMs);
 
     std::optional<std::vector<uint8_t>> exchange(const std::vector<uint8_t>& request, int64_t nowMs) override;
 
@@ -37,7 +35,6 @@ private:
 
     std::unique_ptr<HidrawBus> bus_;
     const int timeoutMs_;
-    const bool verbose_;
     std::vector<std::string> present_;
     std::set<std::string> reported_;
     std::unique_ptr<HidrawTransport> device_;

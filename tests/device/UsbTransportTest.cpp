@@ -4,11 +4,11 @@
 #include "HidrawTransport.h"
 #include "Protocol.h"
 #include "SimTransport.h"
+#include "StderrCapture.h"
 #include "UsbFirstTransport.h"
 #include "UsbTransport.h"
 
 #include <QElapsedTimer>
-#include <QTemporaryFile>
 #include <QtTest>
 
 #include <cerrno>
@@ -142,27 +142,6 @@ bool answersHello(Transport& transport, int64_t nowMs = 0) {
     const std::optional<Frame> reply = decoded(transport.exchange(request(protocol::kHello), nowMs));
     return reply && reply->type == (protocol::kHello | protocol::kReplyBit);
 }
-
-// Everything written to stderr while the object lives.
-class StderrCapture {
-public:
-    StderrCapture() : saved_(::dup(STDERR_FILENO)) {
-        file_.open();
-        ::fflush(stderr);
-        ::dup2(file_.handle(), STDERR_FILENO);
-    }
-    QByteArray text() {
-        ::fflush(stderr);
-        ::dup2(saved_, STDERR_FILENO);
-        ::close(saved_);
-        file_.seek(0);
-        return file_.readAll();
-    }
-
-private:
-    QTemporaryFile file_;
-    int saved_;
-};
 
 }  // namespace
 
