@@ -11,6 +11,7 @@
 #include "UsbFirstTransport.h"
 
 #include <memory>
+#include <string>
 
 namespace kivo {
 
@@ -21,6 +22,7 @@ struct Backend {
     UsbFirstTransport* usbFirst = nullptr;  // set when nothing was named
     const char* name = "none";          // "usb", "socket", "sim" or "none"
     bool named = true;                  // false: KIVO_DEVICE named nothing usable, so no module
+    std::string why;                    // for the debug trail
 };
 
 // Warns on stderr, in one line, why a KIVO_DEVICE text was not usable.

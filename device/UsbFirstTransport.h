@@ -18,6 +18,7 @@ public:
     UsbFirstTransport(std::unique_ptr<UsbTransport> usb, std::unique_ptr<Transport> fallback);
 
     std::optional<std::vector<uint8_t>> exchange(const std::vector<uint8_t>& request, int64_t nowMs) override;
+    std::string whyNoReply() const override;
 
     // May be asked from any thread.
     bool usingUsb() const { return usingUsb_.load(std::memory_order_relaxed); }
@@ -26,6 +27,7 @@ private:
     std::unique_ptr<UsbTransport> usb_;
     std::unique_ptr<Transport> fallback_;
     std::atomic<bool> usingUsb_{false};
+    bool tookOver_ = false;  // in the last exchange
 };
 
 }  // namespace kivo

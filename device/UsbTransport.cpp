@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 namespace kivo {
 
@@ -15,7 +16,8 @@ std::optional<std::vector<uint8_t>> UsbTransport::exchange(const std::vector<uin
     if (!device_) openModule();
     if (!device_) return std::nullopt;
     std::optional<std::vector<uint8_t>> reply = device_->exchange(request, nowMs);
-    if (device_->gone()) closeModule();
+    failure_ = reply ? std::string() : device_->whyNoReply();
+    if (device_->gone()) closeModule(failure_);
     return reply;
 }
 
@@ -31,7 +33,7 @@ void UsbTransport::follow(int64_t nowMs) {
         }
         if (known != present_.end()) present_.erase(known);
         reported_.erase(change.node);
-        if (change.node == node_) closeModule();
+        if (change.node == node_) closeModule("unplugged");
     }
     if (!device_ && nowMs >= nextScan_) {
         present_ = bus_->modules();
@@ -45,6 +47,7 @@ bool UsbTransport::found(int64_t nowMs) {
 }
 
 void UsbTransport::openModule() {
+    failure_ = "no module plugged in";
     for (const std::string& node : present_) {
         const int fd = bus_->open(node);
         if (fd >= 0) {
@@ -53,6 +56,7 @@ void UsbTransport::openModule() {
             DebugLog::write(DebugLog::Level::Event, "module opened at %s", node_.c_str());
             return;
         }
+        failure_ = "the module at " + node + " cannot be opened: " + std::strerror(-fd);
         if ((fd == -EACCES || fd == -EPERM) && reported_.insert(node).second) {
             DebugLog::write(DebugLog::Level::Warning,
                             "Kivo found at %s but not readable: install the udev rule 70-kivo.rules "
@@ -62,8 +66,8 @@ void UsbTransport::openModule() {
     }
 }
 
-void UsbTransport::closeModule() {
-    DebugLog::write(DebugLog::Level::Event, "module at %s gone", node_.c_str());
+void UsbTransport::closeModule(const std::string& why) {
+    DebugLog::write(DebugLog::Level::Event, "module at %s gone (%s)", node_.c_str(), why.c_str());
     device_.reset();
     node_.clear();
 }
