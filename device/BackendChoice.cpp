@@ -1,23 +1,24 @@
 #include "BackendChoice.h"
 
+#include "DebugLog.h"
 #include "DeviceOptions.h"
 #include "NoneTransport.h"
 #include "ServiceSocket.h"
 #include "SimHidrawTransport.h"
 #include "UdevHidrawBus.h"
 
-#include <cstdio>
-
 namespace kivo {
 namespace {
 
-Backend embedded(const SimOptions& options, bool hidrawLoopback) {
+Backend embedded(const SimOptions& options, bool hidrawLoopback, std::string why) {
     Backend backend;
+    backend.why = std::move(why);
     if (hidrawLoopback) {
         auto loopback = std::make_unique<SimHidrawTransport>(options);
         backend.sim = &loopback->module();
         backend.transport = std::move(loopback);
         backend.name = "usb";
+        backend.why += ", through the hidraw loopback";
         return backend;
     }
     auto sim = std::make_unique<SimTransport>(options);
@@ -27,72 +28,89 @@ Backend embedded(const SimOptions& options, bool hidrawLoopback) {
     return backend;
 }
 
-std::unique_ptr<UsbTransport> usbTransport(bool verbose) {
-    return std::make_unique<UsbTransport>(std::make_unique<UdevHidrawBus>(), HidrawTransport::kTimeoutMs, verbose);
+std::unique_ptr<UsbTransport> usbTransport() {
+    return std::make_unique<UsbTransport>(std::make_unique<UdevHidrawBus>(), HidrawTransport::kTimeoutMs);
 }
 
-Backend usb(bool verbose) {
+Backend usb(std::string why) {
     Backend backend;
-    backend.transport = usbTransport(verbose);
+    backend.transport = usbTransport();
     backend.name = "usb";
+    backend.why = std::move(why);
     return backend;
 }
 
 // The simulator stands in until a module is plugged in.
-Backend usbFirst(Backend fallback, bool verbose) {
-    auto first = std::make_unique<UsbFirstTransport>(usbTransport(verbose), std::move(fallback.transport), verbose);
+Backend usbFirst(Backend fallback) {
+    auto first = std::make_unique<UsbFirstTransport>(usbTransport(), std::move(fallback.transport));
     fallback.usbFirst = first.get();
     fallback.transport = std::move(first);
     return fallback;
 }
 
-Backend service(const std::string& path, bool drivenClock) {
+Backend service(const std::string& path, bool drivenClock, std::string why) {
     Backend backend;
     auto socket = std::make_unique<SocketTransport>(path, drivenClock);
     backend.socket = socket.get();
     backend.transport = std::move(socket);
     backend.name = "socket";
+    backend.why = std::move(why);
     return backend;
 }
 
-Backend none(bool named) {
+Backend none(bool named, std::string why) {
     Backend backend;
     backend.transport = std::make_unique<NoneTransport>();
     backend.named = named;
+    backend.why = std::move(why);
+    return backend;
+}
+
+Backend byDefault(const SimOptions& sim, bool drivenClock) {
+    const std::optional<std::string> path = defaultServiceSocket();
+    const bool answers = path && SocketTransport::serviceAnswers(*path);
+    Backend backend = usbFirst(answers ? service(*path, drivenClock, {}) : embedded(sim, false, {}));
+    if (backend.usbFirst->usingUsb()) {
+        backend.why = "KIVO_DEVICE unset; a module is plugged in";
+    } else if (!path) {
+        backend.why = "KIVO_DEVICE unset; no module plugged in, no XDG_RUNTIME_DIR for a simulator service";
+    } else {
+        backend.why = std::string("KIVO_DEVICE unset; no module plugged in, ") + (answers ? "a" : "no") +
+                      " simulator service answers on " + *path;
+    }
     return backend;
 }
 
 }  // namespace
 
-Backend chooseBackend(const char* device, bool drivenClock, bool hidrawLoopback, bool verbose) {
+Backend chooseBackend(const char* device, bool drivenClock, bool hidrawLoopback) {
     const std::optional<DeviceOptions> options = DeviceOptions::parse(device);
     if (!options) {
-        std::fprintf(stderr, "libkivo: KIVO_DEVICE=\"%s\" is not a back end this build offers; no module\n", device);
-        return none(false);
+        DebugLog::write(DebugLog::Level::Warning, "KIVO_DEVICE=\"%s\" is not a back end this build offers; no module",
+                        device);
+        return none(false, "KIVO_DEVICE is not usable");
     }
+    const std::string named = std::string("KIVO_DEVICE=") + (device != nullptr ? device : "");
     switch (options->backend) {
-    case DeviceOptions::Backend::None: return none(true);
-    case DeviceOptions::Backend::Socket: return service(options->socketPath, drivenClock);
+    case DeviceOptions::Backend::None: return none(true, named);
+    case DeviceOptions::Backend::Socket: return service(options->socketPath, drivenClock, named);
     case DeviceOptions::Backend::Sim: {
-        if (options->scenarioPath.empty()) return embedded(options->sim, hidrawLoopback);
+        if (options->scenarioPath.empty()) return embedded(options->sim, hidrawLoopback, named);
         std::string error;
         SimOptions sim = options->sim;
         sim.scenario = Scenario::load(options->scenarioPath, error);
         if (!sim.scenario) {
-            std::fprintf(stderr, "libkivo: %s; no module\n", error.c_str());
-            return none(false);
+            DebugLog::write(DebugLog::Level::Warning, "%s; no module", error.c_str());
+            return none(false, "the scenario file is not usable");
         }
-        return embedded(sim, hidrawLoopback);
+        return embedded(sim, hidrawLoopback, named);
     }
-    case DeviceOptions::Backend::Usb: return usb(verbose);
-    case DeviceOptions::Backend::Default: {
-        if (hidrawLoopback) return embedded(options->sim, true);
-        const std::optional<std::string> path = defaultServiceSocket();
-        if (path && SocketTransport::serviceAnswers(*path)) return usbFirst(service(*path, drivenClock), verbose);
-        return usbFirst(embedded(options->sim, false), verbose);
+    case DeviceOptions::Backend::Usb: return usb(named);
+    case DeviceOptions::Backend::Default:
+        if (hidrawLoopback) return embedded(options->sim, true, "KIVO_DEVICE unset");
+        return byDefault(options->sim, drivenClock);
     }
-    }
-    return none(false);
+    return none(false, {});
 }
 
 }  // namespace kivo

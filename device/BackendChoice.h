@@ -11,6 +11,7 @@
 #include "UsbFirstTransport.h"
 
 #include <memory>
+#include <string>
 
 namespace kivo {
 
@@ -21,12 +22,13 @@ struct Backend {
     UsbFirstTransport* usbFirst = nullptr;  // set when nothing was named
     const char* name = "none";          // "usb", "socket", "sim" or "none"
     bool named = true;                  // false: KIVO_DEVICE named nothing usable, so no module
+    std::string why;                    // for the debug trail
 };
 
-// Says on stderr, in one line, why a KIVO_DEVICE text was not usable.
+// Warns on stderr, in one line, why a KIVO_DEVICE text was not usable.
 // hidrawLoopback: a simulated module is reached through the usb back end
-// (SimHidrawTransport). verbose: the usb back end reports its modules.
-Backend chooseBackend(const char* device, bool drivenClock, bool hidrawLoopback = false, bool verbose = false);
+// (SimHidrawTransport).
+Backend chooseBackend(const char* device, bool drivenClock, bool hidrawLoopback = false);
 
 }  // namespace kivo
 

@@ -1,6 +1,7 @@
 #include "FrameCodec.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace kivo {
 namespace {
@@ -52,6 +53,7 @@ std::optional<Frame> FrameCodec::next() {
         const auto begin = buffer_.begin() + static_cast<std::ptrdiff_t>(start_);
         const auto sync = std::find(begin, buffer_.end(), kSync);
         skipped_ += static_cast<std::size_t>(sync - begin);
+        dropped_.junkBytes += static_cast<std::size_t>(sync - begin);
         discard(static_cast<std::size_t>(sync - begin));
         if (buffered() < kHeaderSize) return std::nullopt;
 
@@ -59,12 +61,14 @@ std::optional<Frame> FrameCodec::next() {
         const std::size_t size = head[2] | (static_cast<std::size_t>(head[3]) << 8);
         if (size > kMaxPayload) {
             ++skipped_;
+            ++dropped_.badLengths;
             discard(1);
             continue;
         }
         if (buffered() < kHeaderSize + size + 1) return std::nullopt;
         if (crc8(head + 1, kHeaderSize - 1 + size) != head[kHeaderSize + size]) {
             ++skipped_;
+            ++dropped_.badChecksums;
             discard(1);
             continue;
         }
@@ -74,6 +78,20 @@ std::optional<Frame> FrameCodec::next() {
         discard(kHeaderSize + size + 1);
         return frame;
     }
+}
+
+FrameCodec::Dropped FrameCodec::takeDropped() { return std::exchange(dropped_, {}); }
+
+std::string FrameCodec::Dropped::describe() const {
+    std::string text;
+    const auto add = [&text](std::size_t count, const char* what) {
+        if (count == 0) return;
+        text += (text.empty() ? "" : ", ") + std::to_string(count) + what;
+    };
+    add(junkBytes, junkBytes == 1 ? " byte of junk" : " bytes of junk");
+    add(badLengths, badLengths == 1 ? " bad length" : " bad lengths");
+    add(badChecksums, badChecksums == 1 ? " bad checksum" : " bad checksums");
+    return text;
 }
 
 }  // namespace kivo

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace kivo {
@@ -24,6 +25,17 @@ public:
     static constexpr std::size_t kHeaderSize = 4;
     static constexpr std::size_t kMaxPayload = 512;
 
+    // What next() threw away, by kind, for the debug trail.
+    struct Dropped {
+        std::size_t junkBytes = 0;     // before a sync byte
+        std::size_t badLengths = 0;    // frames longer than kMaxPayload
+        std::size_t badChecksums = 0;
+
+        bool any() const { return junkBytes + badLengths + badChecksums > 0; }
+        // "3 bytes of junk, 1 bad checksum"
+        std::string describe() const;
+    };
+
     // Payloads longer than kMaxPayload are cut to it.
     static std::vector<uint8_t> encode(const Frame& frame);
 
@@ -33,6 +45,8 @@ public:
     std::size_t buffered() const { return buffer_.size() - start_; }
     // Bytes thrown away so far: junk, bad lengths, bad checksums.
     std::size_t skipped() const { return skipped_; }
+    // What was thrown away since the last call.
+    Dropped takeDropped();
 
 private:
     void discard(std::size_t count);
@@ -40,6 +54,7 @@ private:
     std::vector<uint8_t> buffer_;
     std::size_t start_ = 0;
     std::size_t skipped_ = 0;
+    Dropped dropped_;
 };
 
 }  // namespace kivo

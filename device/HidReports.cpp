@@ -24,18 +24,22 @@ void ReportAssembler::reset() {
     nextPlace_ = 0;
 }
 
+std::optional<std::vector<uint8_t>> ReportAssembler::refuse(const char* why) {
+    refused_ = why;
+    reset();
+    return std::nullopt;
+}
+
 std::optional<std::vector<uint8_t>> ReportAssembler::feed(const uint8_t* report, std::size_t size) {
-    if (size != kReportSize || report[0] != kReportId) {
-        reset();
-        return std::nullopt;
-    }
+    refused_ = nullptr;
+    if (size != kReportSize) return refuse("wrong size");
+    if (report[0] != kReportId) return refuse("wrong report id");
     const std::size_t place = report[1] & ~kMoreFollows;
     const std::size_t count = report[2];
     if (place == 0) reset();
-    if (place != nextPlace_ || count == 0 || count > kBytesPerReport || frame_.size() + count > kMaxFrameBytes) {
-        reset();
-        return std::nullopt;
-    }
+    if (place != nextPlace_) return refuse("out of place");
+    if (count == 0 || count > kBytesPerReport) return refuse("wrong byte count");
+    if (frame_.size() + count > kMaxFrameBytes) return refuse("frame too long");
     frame_.insert(frame_.end(), report + kReportHeader, report + kReportHeader + count);
     ++nextPlace_;
     if (report[1] & kMoreFollows) return std::nullopt;

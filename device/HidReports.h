@@ -64,10 +64,15 @@ public:
     // the report was dropped (the frame so far goes with it).
     std::optional<std::vector<uint8_t>> feed(const uint8_t* report, std::size_t size);
     void reset();
+    // Why the last feed dropped its report ("wrong size", ...); null when it was kept.
+    const char* refused() const { return refused_; }
 
 private:
+    std::optional<std::vector<uint8_t>> refuse(const char* why);
+
     std::vector<uint8_t> frame_;
     std::size_t nextPlace_ = 0;
+    const char* refused_ = nullptr;
 };
 
 }  // namespace kivo::hid

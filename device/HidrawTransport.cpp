@@ -1,7 +1,10 @@
 #include "HidrawTransport.h"
 
+#include "DebugLog.h"
+
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -36,7 +39,14 @@ std::optional<std::vector<uint8_t>> HidrawTransport::exchange(const std::vector<
     for (const hid::Report& report : hid::split(request)) {
         if (!writeReport(report, deadline)) return std::nullopt;
     }
-    return readReply(deadline);
+    std::optional<std::vector<uint8_t>> reply = readReply(deadline);
+    if (reply) failure_.clear();
+    return reply;
+}
+
+void HidrawTransport::lose(const char* call, const char* why) {
+    gone_ = true;
+    failure_ = std::string("the device failed (") + call + ": " + why + ")";
 }
 
 // A reply that came after its exchange timed out must not pass for the
@@ -47,7 +57,7 @@ bool HidrawTransport::discardStale() {
         const ssize_t got = ::read(fd_, buffer, sizeof buffer);
         if (got > 0) continue;
         if (got < 0 && (errno == EAGAIN || errno == EINTR)) return true;
-        gone_ = true;
+        lose("read", got < 0 ? std::strerror(errno) : "hung up");
         return false;
     }
 }
@@ -55,18 +65,20 @@ bool HidrawTransport::discardStale() {
 bool HidrawTransport::wait(short events, int64_t deadline) {
     for (;;) {
         const int64_t left = deadline - monotonicMs();
-        if (left <= 0) return false;
         pollfd entry{fd_, events, 0};
-        const int ready = ::poll(&entry, 1, static_cast<int>(left));
+        const int ready = left > 0 ? ::poll(&entry, 1, static_cast<int>(left)) : 0;
         if (ready < 0 && errno == EINTR) continue;
         if (ready < 0) {
-            gone_ = true;
+            lose("poll", std::strerror(errno));
             return false;
         }
-        if (ready == 0) return false;
+        if (ready == 0) {
+            failure_ = "no answer within " + std::to_string(timeoutMs_) + " ms";
+            return false;
+        }
         if (entry.revents & events) return true;
         // Hang-up or error without data: the device is gone.
-        gone_ = true;
+        lose("poll", "hung up");
         return false;
     }
 }
@@ -80,7 +92,7 @@ bool HidrawTransport::writeReport(const hid::Report& report, int64_t deadline) {
             if (wait(POLLOUT, deadline)) continue;
             return false;
         }
-        gone_ = true;
+        lose("write", put < 0 ? std::strerror(errno) : "cut short");
         return false;
     }
 }
@@ -92,11 +104,15 @@ std::optional<std::vector<uint8_t>> HidrawTransport::readReply(int64_t deadline)
         const ssize_t got = ::read(fd_, buffer, sizeof buffer);
         if (got < 0 && (errno == EAGAIN || errno == EINTR)) continue;
         if (got <= 0) {
-            gone_ = true;
+            lose("read", got < 0 ? std::strerror(errno) : "hung up");
             return std::nullopt;
         }
         if (std::optional<std::vector<uint8_t>> frame = assembler_.feed(buffer, static_cast<std::size_t>(got))) {
             return frame;
+        }
+        if (assembler_.refused() != nullptr) {
+            DebugLog::write(DebugLog::Level::Event, "usb: report refused, %s: %zd bytes, starting %02x %02x %02x",
+                            assembler_.refused(), got, buffer[0], got > 1 ? buffer[1] : 0, got > 2 ? buffer[2] : 0);
         }
     }
     return std::nullopt;

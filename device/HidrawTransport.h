@@ -21,6 +21,7 @@ public:
     HidrawTransport& operator=(const HidrawTransport&) = delete;
 
     std::optional<std::vector<uint8_t>> exchange(const std::vector<uint8_t>& request, int64_t nowMs) override;
+    std::string whyNoReply() const override { return failure_; }
 
     // The device went away (unplugged, or its descriptor failed); nothing
     // more can come through this one.
@@ -31,10 +32,13 @@ private:
     bool writeReport(const hid::Report& report, int64_t deadline);
     std::optional<std::vector<uint8_t>> readReply(int64_t deadline);
     bool wait(short events, int64_t deadline);
+    // The device is gone for good: call failed, for why.
+    void lose(const char* call, const char* why);
 
     int fd_;
     const int timeoutMs_;
     bool gone_ = false;
+    std::string failure_;
     hid::ReportAssembler assembler_;
 };
 

@@ -1,6 +1,7 @@
 #include "Library.h"
 
 #include "BackendChoice.h"
+#include "DebugLog.h"
 #include "Link.h"
 #include "LinkRunner.h"
 #include "RequestQueue.h"
@@ -8,7 +9,6 @@
 #include "kivolib.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 
 namespace kivo {
@@ -42,17 +42,17 @@ bool Library::open(int refreshMs) {
     snapshot_.saveState.store(0, kRelaxed);
     parameters_.replace(ParameterTable::defaults());
 
+    DebugLog::configure();
     auto session = std::make_unique<Session>();
-    const char* debug = std::getenv("KIVO_DEBUG");
-    const bool verbose = debug != nullptr && *debug != '\0';
-    session->backend = chooseBackend(std::getenv("KIVO_DEVICE"), drivenClock_, hidrawLoopback_, verbose);
+    session->backend = chooseBackend(std::getenv("KIVO_DEVICE"), drivenClock_, hidrawLoopback_);
     const int period = refreshMs <= 0 ? kDefaultRefreshMs : std::clamp(refreshMs, kMinimumRefreshMs, kMaximumRefreshMs);
     session->link = std::make_unique<Link>(*session->backend.transport, snapshot_, parameters_, session->requests,
                                            SettingsFile(SettingsFile::defaultPath()), period);
     session->runner = std::make_unique<LinkRunner>(*session->link, session->requests, drivenClock_);
     const bool named = session->backend.named;
     session_ = std::move(session);
-    if (verbose) std::fprintf(stderr, "libkivo: back end %s\n", backend());
+    DebugLog::write(DebugLog::Level::Event, "back end %s (%s); refresh every %d ms", backend(),
+                    session_->backend.why.c_str(), period);
     return named;
 }
 
@@ -69,18 +69,25 @@ void Library::close() {
     const uint8_t running = snapshot_.transfer.load(std::memory_order_acquire);
     if (running != 0) {
         (running == Snapshot::kLoading ? snapshot_.loadState : snapshot_.saveState).store(KIVO_ERR_NO_MODULE, kRelaxed);
+        DebugLog::write(DebugLog::Level::Event, "%s ended at close: %d (%s)",
+                        running == Snapshot::kLoading ? "load" : "save", KIVO_ERR_NO_MODULE,
+                        Link::resultName(KIVO_ERR_NO_MODULE));
     }
     snapshot_.transfer.store(0, std::memory_order_release);
     snapshot_.restartPending.store(false, kRelaxed);
     snapshot_.linkState.store(Snapshot::kAbsent, kRelaxed);
     snapshot_.showAbsent();
+    DebugLog::write(DebugLog::Level::Event, "closed");
 }
 
 // True when the transfer may not start; the reason is then in its state byte,
 // unless a transfer of the same kind runs and owns that byte.
-bool Library::refuseTransfer(std::atomic<uint8_t>& state, uint8_t kind, int reserved) {
+bool Library::refuseTransfer(std::atomic<uint8_t>& state, uint8_t kind, int reserved, const char* name) {
     const uint8_t running = snapshot_.transfer.load(std::memory_order_acquire);
-    if (running == kind) return true;
+    if (running == kind) {
+        DebugLog::write(DebugLog::Level::Event, "%s refused: one runs already", name);
+        return true;
+    }
     uint8_t code = 0;
     if (running != 0 || snapshot_.restartPending.load(kRelaxed) ||
         snapshot_.linkState.load(kRelaxed) == Snapshot::kRestarting) {
@@ -91,12 +98,14 @@ bool Library::refuseTransfer(std::atomic<uint8_t>& state, uint8_t kind, int rese
         code = KIVO_ERR_NO_MODULE;
     }
     if (code == 0) return false;
+    DebugLog::write(DebugLog::Level::Event, "%s refused: %d (%s)", name, code, Link::resultName(code));
     state.store(code, kRelaxed);
     return true;
 }
 
 bool Library::startLoad(bool toFile, int reserved) {
-    if (refuseTransfer(snapshot_.loadState, Snapshot::kLoading, reserved)) return false;
+    const char* name = Link::transferName(true, toFile);
+    if (refuseTransfer(snapshot_.loadState, Snapshot::kLoading, reserved, name)) return false;
     snapshot_.loadState.store(0, kRelaxed);
     snapshot_.transfer.store(Snapshot::kLoading, std::memory_order_release);
     Request request;
@@ -107,7 +116,8 @@ bool Library::startLoad(bool toFile, int reserved) {
 }
 
 bool Library::startSave(bool fromFile) {
-    if (refuseTransfer(snapshot_.saveState, Snapshot::kSaving, 0)) return false;
+    const char* name = Link::transferName(false, fromFile);
+    if (refuseTransfer(snapshot_.saveState, Snapshot::kSaving, 0, name)) return false;
     snapshot_.saveState.store(0, kRelaxed);
     snapshot_.transfer.store(Snapshot::kSaving, std::memory_order_release);
     Request request;

@@ -50,7 +50,7 @@ private:
     struct Session;
 
     Library();
-    bool refuseTransfer(std::atomic<uint8_t>& state, uint8_t kind, int reserved);
+    bool refuseTransfer(std::atomic<uint8_t>& state, uint8_t kind, int reserved, const char* name);
     int64_t sessionNow() const;
 
     Snapshot snapshot_;

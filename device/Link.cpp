@@ -1,11 +1,14 @@
 #include "Link.h"
 
+#include "DebugLog.h"
 #include "LiveBlock.h"
 #include "Protocol.h"
 #include "kivolib.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <limits>
+#include <string>
 
 namespace kivo {
 namespace {
@@ -20,7 +23,41 @@ std::vector<int> parameterIndexes() {
 
 bool accepted(const Frame& reply) { return !reply.payload.empty() && reply.payload[0] == protocol::kOk; }
 
+constexpr auto kEvent = DebugLog::Level::Event;
+constexpr auto kFrame = DebugLog::Level::Frame;
+
+// A payload as the frame-level trail shows it: ": 05 e0 2e", nothing when empty.
+std::string hex(const std::vector<uint8_t>& payload) {
+    std::string text;
+    char byte[4];
+    for (uint8_t value : payload) {
+        std::snprintf(byte, sizeof byte, " %02x", value);
+        text += byte;
+    }
+    return text.empty() ? text : ":" + text;
+}
+
 }  // namespace
+
+const char* Link::transferName(bool load, bool file) {
+    if (load) return file ? "load (module to file)" : "load (module to PC)";
+    return file ? "save (file to module)" : "save (PC to module)";
+}
+
+const char* Link::resultName(uint8_t code) {
+    switch (code) {
+    case KIVO_TRANSFER_OK: return "done";
+    case KIVO_ERR_NO_MODULE: return "no module";
+    case KIVO_ERR_FILE_MISSING: return "settings file missing";
+    case KIVO_ERR_FILE_MALFORMED: return "settings file malformed";
+    case KIVO_ERR_FILE_RANGE: return "a value in the settings file out of range";
+    case KIVO_ERR_FILE_WRITE: return "settings file not written";
+    case KIVO_ERR_MODULE_REFUSED: return "the module refused";
+    case KIVO_ERR_BUSY: return "busy";
+    case KIVO_ERR_ARGUMENT: return "reserved argument not 0";
+    default: return "unknown";
+    }
+}
 
 Link::Link(Transport& transport, Snapshot& snapshot, ParameterCopy& parameters, RequestQueue& requests,
            SettingsFile settings, int refreshMs)
@@ -50,13 +87,31 @@ void Link::step(int64_t nowMs) {
 }
 
 std::optional<Frame> Link::exchange(uint8_t type, std::vector<uint8_t> payload) {
+    const char* name = protocol::typeName(type);
+    if (DebugLog::enabled(kFrame)) DebugLog::write(kFrame, "sent %s%s", name, hex(payload).c_str());
     const std::optional<std::vector<uint8_t>> answer =
         transport_.exchange(FrameCodec::encode(Frame{type, std::move(payload)}), now_);
-    if (!answer) return std::nullopt;
+    if (!answer) {
+        if (DebugLog::enabled(kFrame)) {
+            DebugLog::write(kFrame, "no reply to %s: %s", name, transport_.whyNoReply().c_str());
+        }
+        return std::nullopt;
+    }
     FrameCodec codec;
     codec.feed(answer->data(), answer->size());
     std::optional<Frame> reply = codec.next();
-    if (!reply || reply->type != (type | protocol::kReplyBit)) return std::nullopt;
+    if (const FrameCodec::Dropped dropped = codec.takeDropped(); dropped.any()) {
+        DebugLog::write(kEvent, "reply to %s: dropped %s", name, dropped.describe().c_str());
+    }
+    if (!reply) {
+        DebugLog::write(kEvent, "reply to %s refused: no whole frame in %zu bytes", name, answer->size());
+        return std::nullopt;
+    }
+    if (reply->type != (type | protocol::kReplyBit)) {
+        DebugLog::write(kEvent, "reply to %s refused: it is of type 0x%02x", name, reply->type);
+        return std::nullopt;
+    }
+    if (DebugLog::enabled(kFrame)) DebugLog::write(kFrame, "reply to %s%s", name, hex(reply->payload).c_str());
     return reply;
 }
 
@@ -67,7 +122,7 @@ void Link::handle(Request& request) {
     case Request::Kind::Command:
     case Request::Kind::RawCommand: {
         const uint8_t type = request.kind == Request::Kind::Command ? protocol::kCommand : protocol::kRawCommand;
-        if (phase_ == Phase::Present && !exchange(type, std::move(request.bytes))) goAbsent();
+        if (phase_ == Phase::Present && !exchange(type, std::move(request.bytes))) goAbsent(type);
         return;
     }
     case Request::Kind::Restart:
@@ -82,8 +137,10 @@ void Link::restart(bool bootloader) {
         restartDeadline_ = now_ + kRestartTimeoutMs;
         snapshot_.mode.store(LiveBlock::kModeUnknown, std::memory_order_relaxed);
         snapshot_.linkState.store(Snapshot::kRestarting, std::memory_order_relaxed);
+        DebugLog::write(kEvent, "restart sent");
     } else if (phase_ == Phase::Present) {
-        goAbsent();
+        if (sent) goAbsent("restarting into its bootloader");
+        else goAbsent(protocol::kRestart);
     }
     snapshot_.restartPending.store(false, std::memory_order_relaxed);
 }
@@ -92,10 +149,10 @@ void Link::refresh() {
     switch (phase_) {
     case Phase::Absent: connect(); break;
     case Phase::Present:
-        if (!readLive()) goAbsent();
+        if (!readLive()) goAbsent(protocol::kReadLive);
         break;
     case Phase::Restarting:
-        if (now_ >= restartDeadline_) goAbsent();
+        if (now_ >= restartDeadline_) goAbsent("not back in time after a restart");
         else connect();
         break;
     }
@@ -108,6 +165,9 @@ bool Link::connect() {
     ParameterValues values{};
     if (!hello || hello->payload.size() != 2 || !readParameters(values) || !readLive()) return false;
     parameters_.replace(values);
+    DebugLog::write(kEvent, "module %s: firmware %d.%d, %zu parameters read",
+                    phase_ == Phase::Restarting ? "back from its restart" : "found", hello->payload[0],
+                    hello->payload[1], indexes_.size());
     phase_ = Phase::Present;
     snapshot_.linkState.store(Snapshot::kPresent, std::memory_order_relaxed);
     return true;
@@ -116,6 +176,10 @@ bool Link::connect() {
 bool Link::readLive() {
     const std::optional<Frame> reply = exchange(protocol::kReadLive);
     const std::optional<LiveBlock> block = reply ? LiveBlock::decode(reply->payload) : std::nullopt;
+    if (reply && !block) {
+        DebugLog::write(kEvent, "reply to ReadLive refused: %zu bytes of payload are no live block",
+                        reply->payload.size());
+    }
     if (!block) return false;
     snapshot_.publish(*block);
     return true;
@@ -131,7 +195,17 @@ bool Link::readParameters(ParameterValues& values) {
     return true;
 }
 
-void Link::goAbsent() {
+void Link::goAbsent(uint8_t unanswered) {
+    char reason[64];
+    std::snprintf(reason, sizeof reason, "no valid reply to %s", protocol::typeName(unanswered));
+    goAbsent(reason);
+}
+
+void Link::goAbsent(const char* reason) {
+    if (DebugLog::enabled(kEvent)) {
+        const std::string why = transport_.whyNoReply();
+        DebugLog::write(kEvent, "module gone: %s%s%s", reason, why.empty() ? "" : ": ", why.c_str());
+    }
     phase_ = Phase::Absent;
     snapshot_.showAbsent();
     snapshot_.linkState.store(Snapshot::kAbsent, std::memory_order_relaxed);
@@ -149,6 +223,7 @@ void Link::startTransfer(Request& request) {
     transfer.values = request.values;
     transfer.due = now_ + transferStepMs_;
     transfer_ = transfer;
+    DebugLog::write(kEvent, "%s started", transferName(transfer.load, transfer.file));
     if (phase_ != Phase::Present) finishTransfer(KIVO_ERR_NO_MODULE);
 }
 
@@ -176,13 +251,15 @@ bool Link::moveOneParameter(Transfer& transfer) {
     const int index = indexes_[transfer.position];
     std::vector<uint8_t> payload{uint8_t(index)};
     if (!transfer.load) protocol::putInt32(payload, transfer.values[index]);
-    const std::optional<Frame> reply =
-        exchange(transfer.load ? protocol::kReadParameter : protocol::kWriteParameter, std::move(payload));
+    const uint8_t type = transfer.load ? protocol::kReadParameter : protocol::kWriteParameter;
+    const std::optional<Frame> reply = exchange(type, std::move(payload));
     if (!reply) {
-        goAbsent();
+        goAbsent(type);
         return false;
     }
     if (!accepted(*reply) || (transfer.load && reply->payload.size() != 5)) {
+        DebugLog::write(kEvent, "the module refused %s of %s", protocol::typeName(type),
+                        ParameterTable::find(index)->name);
         finishTransfer(KIVO_ERR_MODULE_REFUSED);
         return false;
     }
@@ -205,7 +282,7 @@ void Link::completeTransfer(Transfer& transfer) {
     }
     const std::optional<Frame> reply = exchange(protocol::kCommitParameters);
     if (!reply) {
-        goAbsent();
+        goAbsent(protocol::kCommitParameters);
         return;
     }
     if (!accepted(*reply)) {
@@ -217,6 +294,8 @@ void Link::completeTransfer(Transfer& transfer) {
 }
 
 void Link::finishTransfer(uint8_t code) {
+    DebugLog::write(kEvent, "%s ended: %d (%s)", transferName(transfer_->load, transfer_->file), code,
+                    resultName(code));
     transferState(*transfer_).store(code, std::memory_order_relaxed);
     snapshot_.transfer.store(0, std::memory_order_release);
     transfer_.reset();

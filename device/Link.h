@@ -30,6 +30,10 @@ public:
     void step(int64_t nowMs);
     int64_t nextDue(int64_t nowMs) const;
 
+    // For the debug trail: "load (module to PC)", "module refused".
+    static const char* transferName(bool load, bool file);
+    static const char* resultName(uint8_t code);
+
 private:
     enum class Phase { Absent, Present, Restarting };
     struct Transfer {
@@ -48,7 +52,9 @@ private:
     bool connect();
     bool readLive();
     bool readParameters(ParameterValues& values);
-    void goAbsent();
+    void goAbsent(const char* reason);
+    // The module gave no valid reply to a request of this type.
+    void goAbsent(uint8_t unanswered);
 
     void startTransfer(Request& request);
     void advanceTransfer();

@@ -9,6 +9,7 @@ namespace kivo {
 class NoneTransport final : public Transport {
 public:
     std::optional<std::vector<uint8_t>> exchange(const std::vector<uint8_t>& request, int64_t nowMs) override;
+    std::string whyNoReply() const override { return "the back end none has no module"; }
 };
 
 }  // namespace kivo

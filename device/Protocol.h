@@ -42,6 +42,23 @@ constexpr uint8_t kReplyBit = 0x80;
 
 enum Status : uint8_t { kOk = 0, kRefused = 1, kUnknown = 2 };
 
+// For the debug trail; a reply has its request's name.
+inline const char* typeName(uint8_t type) {
+    switch (type & ~kReplyBit) {
+    case kHello: return "Hello";
+    case kReadLive: return "ReadLive";
+    case kReadParameter: return "ReadParameter";
+    case kWriteParameter: return "WriteParameter";
+    case kCommitParameters: return "CommitParameters";
+    case kCommand: return "Command";
+    case kRawCommand: return "RawCommand";
+    case kRestart: return "Restart";
+    case kControl: return "Control";
+    case kNoModule: return "NoModule";
+    default: return "an unknown type";
+    }
+}
+
 inline void putInt32(std::vector<uint8_t>& bytes, int32_t value) {
     const auto raw = static_cast<uint32_t>(value);
     for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<uint8_t>(raw >> shift));

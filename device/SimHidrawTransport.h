@@ -22,6 +22,7 @@ public:
     explicit SimHidrawTransport(const SimOptions& options);
 
     std::optional<std::vector<uint8_t>> exchange(const std::vector<uint8_t>& request, int64_t nowMs) override;
+    std::string whyNoReply() const override { return usb_.whyNoReply(); }
 
     SimTransport& module() { return module_; }
 

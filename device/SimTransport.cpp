@@ -13,7 +13,13 @@ std::optional<std::vector<uint8_t>> SimTransport::exchange(const std::vector<uin
     std::lock_guard lock(mutex_);
     module_.advanceTo(nowMs);
     const std::optional<Frame> reply = module_.handle(*frame);
-    if (!reply) return std::nullopt;
+    if (!reply) {
+        // The module is silent only when unplugged, restarting or in its bootloader.
+        failure_.store(module_.plugged() ? "the simulated module is restarting" : "the simulated module is unplugged",
+                       std::memory_order_relaxed);
+        return std::nullopt;
+    }
+    failure_.store("", std::memory_order_relaxed);
     return FrameCodec::encode(*reply);
 }
 

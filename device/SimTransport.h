@@ -7,6 +7,7 @@
 #include "SimModule.h"
 #include "Transport.h"
 
+#include <atomic>
 #include <mutex>
 
 namespace kivo {
@@ -16,6 +17,7 @@ public:
     explicit SimTransport(const SimOptions& options);
 
     std::optional<std::vector<uint8_t>> exchange(const std::vector<uint8_t>& request, int64_t nowMs) override;
+    std::string whyNoReply() const override { return failure_.load(std::memory_order_relaxed); }
 
     // Brings the module to nowMs first, so a change takes effect from then on.
     template <typename Change>
@@ -28,6 +30,7 @@ public:
 private:
     std::mutex mutex_;
     SimModule module_;
+    std::atomic<const char*> failure_{""};
 };
 
 }  // namespace kivo

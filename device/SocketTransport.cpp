@@ -1,9 +1,11 @@
 #include "SocketTransport.h"
 
+#include "DebugLog.h"
 #include "Protocol.h"
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <poll.h>
 #include <sys/socket.h>
@@ -15,17 +17,23 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// -1 with errno telling why when no service takes the connection.
 int connectTo(const std::string& path) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    if (path.empty() || path.size() >= sizeof(address.sun_path)) return -1;
+    if (path.empty() || path.size() >= sizeof(address.sun_path)) {
+        errno = path.empty() ? ENOENT : ENAMETOOLONG;
+        return -1;
+    }
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) return -1;
     // A full backlog gives EAGAIN at once on a non-blocking Unix socket: that
     // is a service too busy to answer, so no module.
     if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+        const int error = errno;
         close(fd);
+        errno = error;
         return -1;
     }
     return fd;
@@ -45,7 +53,11 @@ bool waitFor(int fd, short events, Clock::time_point deadline) {
     }
 }
 
-bool sendAll(int fd, const std::vector<uint8_t>& bytes, Clock::time_point deadline) {
+std::string timedOut(const char* what) {
+    return std::string(what) + " within " + std::to_string(SocketTransport::kExchangeTimeoutMs) + " ms";
+}
+
+bool sendAll(int fd, const std::vector<uint8_t>& bytes, Clock::time_point deadline, std::string& failure) {
     std::size_t sent = 0;
     while (sent < bytes.size()) {
         const ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
@@ -54,15 +66,18 @@ bool sendAll(int fd, const std::vector<uint8_t>& bytes, Clock::time_point deadli
         } else if (n < 0 && errno == EINTR) {
             continue;
         } else if (n < 0 && errno == EAGAIN) {
-            if (!waitFor(fd, POLLOUT, deadline)) return false;
+            if (waitFor(fd, POLLOUT, deadline)) continue;
+            failure = timedOut("no room to send");
+            return false;
         } else {
+            failure = std::string("sending failed: ") + std::strerror(errno);
             return false;
         }
     }
     return true;
 }
 
-std::optional<Frame> receiveFrame(int fd, FrameCodec& codec, Clock::time_point deadline) {
+std::optional<Frame> receiveFrame(int fd, FrameCodec& codec, Clock::time_point deadline, std::string& failure) {
     for (;;) {
         if (std::optional<Frame> frame = codec.next()) return frame;
         uint8_t buffer[1024];
@@ -72,20 +87,34 @@ std::optional<Frame> receiveFrame(int fd, FrameCodec& codec, Clock::time_point d
         } else if (n < 0 && errno == EINTR) {
             continue;
         } else if (n < 0 && errno == EAGAIN) {
-            if (!waitFor(fd, POLLIN, deadline)) return std::nullopt;
+            if (waitFor(fd, POLLIN, deadline)) continue;
+            failure = timedOut("no reply");
+            return std::nullopt;
         } else {
-            return std::nullopt;  // the service closed the connection
+            failure = n == 0 ? std::string("the service closed the connection")
+                             : std::string("receiving failed: ") + std::strerror(errno);
+            return std::nullopt;
         }
     }
 }
 
-std::optional<Frame> roundTripOn(int fd, FrameCodec& codec, const Frame& request) {
+std::optional<Frame> roundTripOn(int fd, FrameCodec& codec, const Frame& request, std::string& failure) {
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(SocketTransport::kExchangeTimeoutMs);
-    if (!sendAll(fd, FrameCodec::encode(request), deadline)) return std::nullopt;
-    std::optional<Frame> reply = receiveFrame(fd, codec, deadline);
-    const bool answered = reply && (reply->type == (request.type | protocol::kReplyBit) ||
-                                    reply->type == (protocol::kNoModule | protocol::kReplyBit));
-    return answered ? reply : std::nullopt;
+    if (!sendAll(fd, FrameCodec::encode(request), deadline, failure)) return std::nullopt;
+    std::optional<Frame> reply = receiveFrame(fd, codec, deadline, failure);
+    if (const FrameCodec::Dropped dropped = codec.takeDropped(); dropped.any()) {
+        DebugLog::write(DebugLog::Level::Event, "socket: dropped %s", dropped.describe().c_str());
+    }
+    if (!reply || reply->type == (request.type | protocol::kReplyBit) ||
+        reply->type == (protocol::kNoModule | protocol::kReplyBit)) {
+        return reply;
+    }
+    char refused[96];
+    std::snprintf(refused, sizeof refused, "reply of type 0x%02x refused: it does not answer %s", reply->type,
+                  protocol::typeName(request.type));
+    DebugLog::write(DebugLog::Level::Event, "socket: %s", refused);
+    failure = refused;
+    return std::nullopt;
 }
 
 }  // namespace
@@ -101,7 +130,8 @@ bool SocketTransport::serviceAnswers(const std::string& path) {
     const int fd = connectTo(path);
     if (fd < 0) return false;
     FrameCodec codec;
-    const bool answered = roundTripOn(fd, codec, Frame{protocol::kHello, {}}).has_value();
+    std::string failure;
+    const bool answered = roundTripOn(fd, codec, Frame{protocol::kHello, {}}, failure).has_value();
     close(fd);
     return answered;
 }
@@ -113,11 +143,16 @@ bool SocketTransport::connected(int64_t nowMs) {
     fd_ = connectTo(path_);
     incoming_ = FrameCodec();
     clockSentMs_ = -1;
-    return fd_ >= 0;
+    if (fd_ < 0) {
+        failure_ = "no service answers on " + path_ + ": " + std::strerror(errno);
+        return false;
+    }
+    DebugLog::write(DebugLog::Level::Event, "socket: connected to %s", path_.c_str());
+    return true;
 }
 
 std::optional<Frame> SocketTransport::roundTrip(const Frame& request, int64_t nowMs) {
-    std::optional<Frame> reply = roundTripOn(fd_, incoming_, request);
+    std::optional<Frame> reply = roundTripOn(fd_, incoming_, request, failure_);
     if (!reply) {
         // A late reply would answer the next request: start afresh, after a pause.
         close(fd_);
@@ -131,7 +166,11 @@ bool SocketTransport::followClock(int64_t nowMs) {
     if (!drivenClock_ || nowMs == clockSentMs_) return true;
     const ModuleControl clock{ModuleControl::Kind::Clock, static_cast<double>(nowMs) / 1000.0};
     const std::optional<Frame> reply = roundTrip(Frame{protocol::kControl, clock.encode()}, nowMs);
-    if (!reply || reply->payload.empty() || reply->payload[0] != protocol::kOk) return false;
+    if (!reply) return false;
+    if (reply->payload.empty() || reply->payload[0] != protocol::kOk) {
+        failure_ = "the service refused the driven clock";
+        return false;
+    }
     clockSentMs_ = nowMs;
     return true;
 }
@@ -145,8 +184,18 @@ std::optional<std::vector<uint8_t>> SocketTransport::exchange(const std::vector<
     std::lock_guard lock(mutex_);
     if (!connected(nowMs) || !followClock(nowMs)) return std::nullopt;
     const std::optional<Frame> reply = roundTrip(*frame, nowMs);
-    if (!reply || reply->type == (protocol::kNoModule | protocol::kReplyBit)) return std::nullopt;
+    if (!reply) return std::nullopt;
+    if (reply->type == (protocol::kNoModule | protocol::kReplyBit)) {
+        failure_ = "the service's module does not answer (unplugged or restarting)";
+        return std::nullopt;
+    }
+    failure_.clear();
     return FrameCodec::encode(*reply);
+}
+
+std::string SocketTransport::whyNoReply() const {
+    std::lock_guard lock(mutex_);
+    return failure_;
 }
 
 std::optional<std::vector<uint8_t>> SocketTransport::control(const ModuleControl& command, int64_t nowMs) {

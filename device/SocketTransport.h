@@ -30,6 +30,7 @@ public:
     SocketTransport& operator=(const SocketTransport&) = delete;
 
     std::optional<std::vector<uint8_t>> exchange(const std::vector<uint8_t>& request, int64_t nowMs) override;
+    std::string whyNoReply() const override;
 
     // The service's reply (status, then any text), or nothing when no service answers.
     std::optional<std::vector<uint8_t>> control(const ModuleControl& command, int64_t nowMs);
@@ -43,13 +44,14 @@ private:
     bool followClock(int64_t nowMs);
     std::optional<Frame> roundTrip(const Frame& request, int64_t nowMs);
 
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     const std::string path_;
     const bool drivenClock_;
     int fd_ = -1;
     std::optional<int64_t> lastAttemptMs_;
     int64_t clockSentMs_ = -1;
     FrameCodec incoming_;
+    std::string failure_;
 };
 
 }  // namespace kivo

@@ -15,10 +15,10 @@ namespace kivo {
 
 class UsbFirstTransport final : public Transport {
 public:
-    // verbose: one line on stderr when the module takes over.
-    UsbFirstTransport(std::unique_ptr<UsbTransport> usb, std::unique_ptr<Transport> fallback, bool verbose = false);
+    UsbFirstTransport(std::unique_ptr<UsbTransport> usb, std::unique_ptr<Transport> fallback);
 
     std::optional<std::vector<uint8_t>> exchange(const std::vector<uint8_t>& request, int64_t nowMs) override;
+    std::string whyNoReply() const override;
 
     // May be asked from any thread.
     bool usingUsb() const { return usingUsb_.load(std::memory_order_relaxed); }
@@ -26,8 +26,8 @@ public:
 private:
     std::unique_ptr<UsbTransport> usb_;
     std::unique_ptr<Transport> fallback_;
-    const bool verbose_;
     std::atomic<bool> usingUsb_{false};
+    bool tookOver_ = false;  // in the last exchange
 };
 
 }  // namespace kivo

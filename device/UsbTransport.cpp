@@ -1,20 +1,23 @@
 #include "UsbTransport.h"
 
+#include "DebugLog.h"
+
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
+#include <cstring>
 
 namespace kivo {
 
-UsbTransport::UsbTransport(std::unique_ptr<HidrawBus> bus, int timeoutMs, bool verbose)
-    : bus_(std::move(bus)), timeoutMs_(timeoutMs), verbose_(verbose) {}
+UsbTransport::UsbTransport(std::unique_ptr<HidrawBus> bus, int timeoutMs)
+    : bus_(std::move(bus)), timeoutMs_(timeoutMs) {}
 
 std::optional<std::vector<uint8_t>> UsbTransport::exchange(const std::vector<uint8_t>& request, int64_t nowMs) {
     follow(nowMs);
     if (!device_) openModule();
     if (!device_) return std::nullopt;
     std::optional<std::vector<uint8_t>> reply = device_->exchange(request, nowMs);
-    if (device_->gone()) closeModule();
+    failure_ = reply ? std::string() : device_->whyNoReply();
+    if (device_->gone()) closeModule(failure_);
     return reply;
 }
 
@@ -30,7 +33,7 @@ void UsbTransport::follow(int64_t nowMs) {
         }
         if (known != present_.end()) present_.erase(known);
         reported_.erase(change.node);
-        if (change.node == node_) closeModule();
+        if (change.node == node_) closeModule("unplugged");
     }
     if (!device_ && nowMs >= nextScan_) {
         present_ = bus_->modules();
@@ -44,25 +47,27 @@ bool UsbTransport::found(int64_t nowMs) {
 }
 
 void UsbTransport::openModule() {
+    failure_ = "no module plugged in";
     for (const std::string& node : present_) {
         const int fd = bus_->open(node);
         if (fd >= 0) {
             device_ = std::make_unique<HidrawTransport>(fd, timeoutMs_);
             node_ = node;
-            if (verbose_) std::fprintf(stderr, "libkivo: module opened at %s\n", node_.c_str());
+            DebugLog::write(DebugLog::Level::Event, "module opened at %s", node_.c_str());
             return;
         }
+        failure_ = "the module at " + node + " cannot be opened: " + std::strerror(-fd);
         if ((fd == -EACCES || fd == -EPERM) && reported_.insert(node).second) {
-            std::fprintf(stderr,
-                         "libkivo: Kivo found at %s but not readable: install the udev rule 70-kivo.rules "
-                         "and plug the module in again\n",
-                         node.c_str());
+            DebugLog::write(DebugLog::Level::Warning,
+                            "Kivo found at %s but not readable: install the udev rule 70-kivo.rules "
+                            "and plug the module in again",
+                            node.c_str());
         }
     }
 }
 
-void UsbTransport::closeModule() {
-    if (verbose_) std::fprintf(stderr, "libkivo: module at %s gone\n", node_.c_str());
+void UsbTransport::closeModule(const std::string& why) {
+    DebugLog::write(DebugLog::Level::Event, "module at %s gone (%s)", node_.c_str(), why.c_str());
     device_.reset();
     node_.clear();
 }

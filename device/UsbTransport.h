@@ -18,11 +18,10 @@ class UsbTransport final : public Transport {
 public:
     static constexpr int64_t kRescanMs = 1000;
 
-    // verbose: one line on stderr for each module opened and lost.
-    explicit UsbTransport(std::unique_ptr<HidrawBus> bus, int timeoutMs = HidrawTransport::kTimeoutMs,
-                          bool verbose = false);
+    explicit UsbTransport(std::unique_ptr<HidrawBus> bus, int timeoutMs = HidrawTransport::kTimeoutMs);
 
     std::optional<std::vector<uint8_t>> exchange(const std::vector<uint8_t>& request, int64_t nowMs) override;
+    std::string whyNoReply() const override { return failure_; }
 
     // The device node in use; empty while no module is open.
     const std::string& node() const { return node_; }
@@ -33,15 +32,15 @@ public:
 private:
     void follow(int64_t nowMs);
     void openModule();
-    void closeModule();
+    void closeModule(const std::string& why);
 
     std::unique_ptr<HidrawBus> bus_;
     const int timeoutMs_;
-    const bool verbose_;
     std::vector<std::string> present_;
     std::set<std::string> reported_;
     std::unique_ptr<HidrawTransport> device_;
     std::string node_;
+    std::string failure_;
     int64_t nextScan_ = 0;
 };
 

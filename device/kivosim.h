@@ -30,8 +30,9 @@ KIVO_API bool kivoSimAdvance(int ms);
 
 /* The back end in use, for tools to show: "usb", "socket", "sim" (the
  * embedded simulated module) or "none" (also before open and after close).
- * With KIVO_DEBUG set to anything, the library also names it on stderr when
- * opened, and says when a module plugged in later takes over. */
+ * With KIVO_DEBUG at 1 or more (see kivolib.h), the library also names it,
+ * and why it was chosen, on stderr when opened, and says when a module
+ * plugged in later takes over. */
 KIVO_API const char* kivoDeviceBackend(void);
 
 /* Chooses how the next kivoOpenDeviceHandler with a simulated module

@@ -1,14 +1,15 @@
 // The usb back end through its seams: a fake hidraw device (a SOCK_SEQPACKET
 // socket pair keeps report boundaries as hidraw does) whose far end plays the
 // simulated module, well or badly, and a fake list of plugged-in modules.
+#include "DebugLog.h"
 #include "HidrawTransport.h"
 #include "Protocol.h"
 #include "SimTransport.h"
+#include "StderrCapture.h"
 #include "UsbFirstTransport.h"
 #include "UsbTransport.h"
 
 #include <QElapsedTimer>
-#include <QTemporaryFile>
 #include <QtTest>
 
 #include <cerrno>
@@ -143,59 +144,62 @@ bool answersHello(Transport& transport, int64_t nowMs = 0) {
     return reply && reply->type == (protocol::kHello | protocol::kReplyBit);
 }
 
-// Everything written to stderr while the object lives.
-class StderrCapture {
-public:
-    StderrCapture() : saved_(::dup(STDERR_FILENO)) {
-        file_.open();
-        ::fflush(stderr);
-        ::dup2(file_.handle(), STDERR_FILENO);
-    }
-    QByteArray text() {
-        ::fflush(stderr);
-        ::dup2(saved_, STDERR_FILENO);
-        ::close(saved_);
-        file_.seek(0);
-        return file_.readAll();
-    }
-
-private:
-    QTemporaryFile file_;
-    int saved_;
-};
-
 }  // namespace
 
 class UsbTransportTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void init() {
+        qunsetenv("KIVO_DEBUG");
+        DebugLog::configure();
+    }
+
+    // why: what the link hears when nothing comes back; trail: the lines
+    // written with KIVO_DEBUG=1.
     void exchange_data() {
         QTest::addColumn<int>("behaviour");
         QTest::addColumn<bool>("answered");
         QTest::addColumn<bool>("gone");
         QTest::addColumn<bool>("waitsTimeout");
-        QTest::newRow("answers") << int(Behaviour::Answers) << true << false << false;
-        QTest::newRow("stops answering") << int(Behaviour::Silent) << false << false << true;
-        QTest::newRow("short report") << int(Behaviour::ShortReport) << false << false << true;
-        QTest::newRow("oversized report") << int(Behaviour::OversizedReport) << false << false << true;
-        QTest::newRow("junk before the reply") << int(Behaviour::JunkThenAnswer) << true << false << false;
-        QTest::newRow("unplugged mid-reply") << int(Behaviour::UnpluggedMidReply) << false << true << false;
+        QTest::addColumn<QByteArray>("why");
+        QTest::addColumn<QByteArray>("trail");
+        const QByteArray timedOut = "no answer within " + QByteArray::number(kTimeoutMs) + " ms";
+        const QByteArray refused = "libkivo: usb: report refused, wrong size: ";
+        QTest::newRow("answers") << int(Behaviour::Answers) << true << false << false << QByteArray() << QByteArray();
+        QTest::newRow("stops answering") << int(Behaviour::Silent) << false << false << true << timedOut
+                                         << QByteArray();
+        QTest::newRow("short report") << int(Behaviour::ShortReport) << false << false << true << timedOut
+                                      << refused + "10 bytes, starting 01 80 3d\n";
+        QTest::newRow("oversized report") << int(Behaviour::OversizedReport) << false << false << true << timedOut
+                                          << refused + "100 bytes, starting 01 80 3d\n";
+        QTest::newRow("junk before the reply") << int(Behaviour::JunkThenAnswer) << true << false << false
+                                               << QByteArray() << refused + "40 bytes, starting 01 01 3a\n";
+        QTest::newRow("unplugged mid-reply") << int(Behaviour::UnpluggedMidReply) << false << true << false
+                                             << QByteArray("the device failed (") << QByteArray();
     }
     void exchange() {
         QFETCH(int, behaviour);
         QFETCH(bool, answered);
         QFETCH(bool, gone);
         QFETCH(bool, waitsTimeout);
+        QFETCH(QByteArray, why);
+        QFETCH(QByteArray, trail);
+        qputenv("KIVO_DEBUG", "1");
+        DebugLog::configure();
         const auto [host, device] = devicePair();
         HidrawTransport transport(host, kTimeoutMs);
         FakeModule module(device, Behaviour(behaviour));
 
         // The live block takes more than one report each way.
+        StderrCapture capture;
         QElapsedTimer clock;
         clock.start();
         const std::optional<Frame> reply = decoded(transport.exchange(request(protocol::kReadLive), 0));
         const qint64 elapsed = clock.elapsed();
+        QCOMPARE(capture.text(), trail);
+        QVERIFY2(QByteArray::fromStdString(transport.whyNoReply()).startsWith(why), transport.whyNoReply().c_str());
+        QCOMPARE(transport.whyNoReply().empty(), why.isEmpty());
         QCOMPARE(bool(reply), answered);
         if (reply) {
             QCOMPARE(reply->type, uint8_t(protocol::kReadLive | protocol::kReplyBit));
