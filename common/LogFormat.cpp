@@ -7,8 +7,8 @@
 std::string LogFileName(const std::tm& local)
 {
     char name[64];
-    std::snprintf(name, sizeof name, "kivolog-%04d%02d%02d-%02d%02d%02d.csv", local.tm_year + 1900,
-                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    std::snprintf(name, sizeof name, "kivolog-%04d%02d%02d-%02d%02d%02d.csv", local.tm_year + 1900, local.tm_mon + 1,
+                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
     return name;
 }
 

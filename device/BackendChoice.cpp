@@ -92,8 +92,10 @@ Backend chooseBackend(const char* device, bool drivenClock, bool hidrawLoopback)
     }
     const std::string named = std::string("KIVO_DEVICE=") + (device != nullptr ? device : "");
     switch (options->backend) {
-    case DeviceOptions::Backend::None: return none(true, named);
-    case DeviceOptions::Backend::Socket: return service(options->socketPath, drivenClock, named);
+    case DeviceOptions::Backend::None:
+        return none(true, named);
+    case DeviceOptions::Backend::Socket:
+        return service(options->socketPath, drivenClock, named);
     case DeviceOptions::Backend::Sim: {
         if (options->scenarioPath.empty()) return embedded(options->sim, hidrawLoopback, named);
         std::string error;
@@ -105,7 +107,8 @@ Backend chooseBackend(const char* device, bool drivenClock, bool hidrawLoopback)
         }
         return embedded(sim, hidrawLoopback, named);
     }
-    case DeviceOptions::Backend::Usb: return usb(named);
+    case DeviceOptions::Backend::Usb:
+        return usb(named);
     case DeviceOptions::Backend::Default:
         if (hidrawLoopback) return embedded(options->sim, true, "KIVO_DEVICE unset");
         return byDefault(options->sim, drivenClock);

@@ -17,12 +17,12 @@ namespace kivo {
 
 struct Backend {
     std::unique_ptr<Transport> transport;
-    SimTransport* sim = nullptr;        // set for the embedded module
-    SocketTransport* socket = nullptr;  // set for the simulator service
+    SimTransport* sim = nullptr;            // set for the embedded module
+    SocketTransport* socket = nullptr;      // set for the simulator service
     UsbFirstTransport* usbFirst = nullptr;  // set when nothing was named
-    const char* name = "none";          // "usb", "socket", "sim" or "none"
-    bool named = true;                  // false: KIVO_DEVICE named nothing usable, so no module
-    std::string why;                    // for the debug trail
+    const char* name = "none";              // "usb", "socket", "sim" or "none"
+    bool named = true;                      // false: KIVO_DEVICE named nothing usable, so no module
+    std::string why;                        // for the debug trail
 };
 
 // Warns on stderr, in one line, why a KIVO_DEVICE text was not usable.

@@ -11,7 +11,9 @@ void Computer::step(int32_t ms, bool powered, bool switchPressed, bool startsOnP
         return;
     }
     switch (state_) {
-    case State::Off: state_ = startsOnPower ? State::Running : State::Standby; break;
+    case State::Off:
+        state_ = startsOnPower ? State::Running : State::Standby;
+        break;
     case State::Standby:
         if (released) state_ = State::Running;
         break;
@@ -30,10 +32,13 @@ void Computer::step(int32_t ms, bool powered, bool switchPressed, bool startsOnP
 
 double Computer::draw(double runningAmps) const {
     switch (state_) {
-    case State::Off: return 0.0;
-    case State::Standby: return kStandbyAmps;
+    case State::Off:
+        return 0.0;
+    case State::Standby:
+        return kStandbyAmps;
     case State::Running:
-    case State::ShuttingDown: return runningAmps;
+    case State::ShuttingDown:
+        return runningAmps;
     }
     return 0.0;
 }

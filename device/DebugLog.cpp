@@ -35,9 +35,12 @@ bool stderrIsJournal() {
 // Syslog priorities: warning, info, debug.
 int priority(DebugLog::Level level) {
     switch (level) {
-    case DebugLog::Level::Warning: return 4;
-    case DebugLog::Level::Event: return 6;
-    case DebugLog::Level::Frame: return 7;
+    case DebugLog::Level::Warning:
+        return 4;
+    case DebugLog::Level::Event:
+        return 6;
+    case DebugLog::Level::Frame:
+        return 7;
     }
     return 7;
 }

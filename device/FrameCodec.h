@@ -27,8 +27,8 @@ public:
 
     // What next() threw away, by kind, for the debug trail.
     struct Dropped {
-        std::size_t junkBytes = 0;     // before a sync byte
-        std::size_t badLengths = 0;    // frames longer than kMaxPayload
+        std::size_t junkBytes = 0;   // before a sync byte
+        std::size_t badLengths = 0;  // frames longer than kMaxPayload
         std::size_t badChecksums = 0;
 
         bool any() const { return junkBytes + badLengths + badChecksums > 0; }

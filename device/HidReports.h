@@ -37,6 +37,7 @@ constexpr std::size_t kMaxReports = (kMaxFrameBytes + kBytesPerReport - 1) / kBy
 using Report = std::array<uint8_t, kReportSize>;
 
 // Vendor-defined page; report 1 carries 63 bytes in and 63 bytes out.
+// clang-format off
 constexpr uint8_t kReportDescriptor[] = {
     0x06, 0x00, 0xff,  // usage page: vendor defined
     0x09, 0x01,        // usage 1
@@ -52,6 +53,7 @@ constexpr uint8_t kReportDescriptor[] = {
     0x91, 0x02,        //   output: data, variable, absolute
     0xc0,              // end collection
 };
+// clang-format on
 
 // The reports that carry one encoded frame; longer input is cut to a frame's
 // largest size.

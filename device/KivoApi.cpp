@@ -30,10 +30,10 @@ void copyText(char* buffer, std::size_t size, const char* text) {
 extern "C" {
 
 using Names = kivo::Sequencer;
-const char* const STATE_MACHINE[11] = {
-    Names::kStateNames[0], Names::kStateNames[1], Names::kStateNames[2], Names::kStateNames[3],
-    Names::kStateNames[4], Names::kStateNames[5], Names::kStateNames[6], Names::kStateNames[7],
-    Names::kStateNames[8], Names::kStateNames[9], Names::kStateNames[10]};
+const char* const STATE_MACHINE[11] = {Names::kStateNames[0], Names::kStateNames[1], Names::kStateNames[2],
+                                       Names::kStateNames[3], Names::kStateNames[4], Names::kStateNames[5],
+                                       Names::kStateNames[6], Names::kStateNames[7], Names::kStateNames[8],
+                                       Names::kStateNames[9], Names::kStateNames[10]};
 
 bool kivoOpenDeviceHandler(int refreshMs) { return Library::instance().open(refreshMs); }
 void kivoCloseDeviceHandler(void) { Library::instance().close(); }

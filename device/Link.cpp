@@ -46,16 +46,26 @@ const char* Link::transferName(bool load, bool file) {
 
 const char* Link::resultName(uint8_t code) {
     switch (code) {
-    case KIVO_TRANSFER_OK: return "done";
-    case KIVO_ERR_NO_MODULE: return "no module";
-    case KIVO_ERR_FILE_MISSING: return "settings file missing";
-    case KIVO_ERR_FILE_MALFORMED: return "settings file malformed";
-    case KIVO_ERR_FILE_RANGE: return "a value in the settings file out of range";
-    case KIVO_ERR_FILE_WRITE: return "settings file not written";
-    case KIVO_ERR_MODULE_REFUSED: return "the module refused";
-    case KIVO_ERR_BUSY: return "busy";
-    case KIVO_ERR_ARGUMENT: return "reserved argument not 0";
-    default: return "unknown";
+    case KIVO_TRANSFER_OK:
+        return "done";
+    case KIVO_ERR_NO_MODULE:
+        return "no module";
+    case KIVO_ERR_FILE_MISSING:
+        return "settings file missing";
+    case KIVO_ERR_FILE_MALFORMED:
+        return "settings file malformed";
+    case KIVO_ERR_FILE_RANGE:
+        return "a value in the settings file out of range";
+    case KIVO_ERR_FILE_WRITE:
+        return "settings file not written";
+    case KIVO_ERR_MODULE_REFUSED:
+        return "the module refused";
+    case KIVO_ERR_BUSY:
+        return "busy";
+    case KIVO_ERR_ARGUMENT:
+        return "reserved argument not 0";
+    default:
+        return "unknown";
     }
 }
 
@@ -118,7 +128,9 @@ std::optional<Frame> Link::exchange(uint8_t type, std::vector<uint8_t> payload) 
 void Link::handle(Request& request) {
     switch (request.kind) {
     case Request::Kind::Load:
-    case Request::Kind::Save: startTransfer(request); return;
+    case Request::Kind::Save:
+        startTransfer(request);
+        return;
     case Request::Kind::Command:
     case Request::Kind::RawCommand: {
         const uint8_t type = request.kind == Request::Kind::Command ? protocol::kCommand : protocol::kRawCommand;
@@ -126,7 +138,9 @@ void Link::handle(Request& request) {
         return;
     }
     case Request::Kind::Restart:
-    case Request::Kind::RestartBootloader: restart(request.kind == Request::Kind::RestartBootloader); return;
+    case Request::Kind::RestartBootloader:
+        restart(request.kind == Request::Kind::RestartBootloader);
+        return;
     }
 }
 
@@ -139,21 +153,27 @@ void Link::restart(bool bootloader) {
         snapshot_.linkState.store(Snapshot::kRestarting, std::memory_order_relaxed);
         DebugLog::write(kEvent, "restart sent");
     } else if (phase_ == Phase::Present) {
-        if (sent) goAbsent("restarting into its bootloader");
-        else goAbsent(protocol::kRestart);
+        if (sent)
+            goAbsent("restarting into its bootloader");
+        else
+            goAbsent(protocol::kRestart);
     }
     snapshot_.restartPending.store(false, std::memory_order_relaxed);
 }
 
 void Link::refresh() {
     switch (phase_) {
-    case Phase::Absent: connect(); break;
+    case Phase::Absent:
+        connect();
+        break;
     case Phase::Present:
         if (!readLive()) goAbsent(protocol::kReadLive);
         break;
     case Phase::Restarting:
-        if (now_ >= restartDeadline_) goAbsent("not back in time after a restart");
-        else connect();
+        if (now_ >= restartDeadline_)
+            goAbsent("not back in time after a restart");
+        else
+            connect();
         break;
     }
 }
@@ -231,10 +251,18 @@ void Link::advanceTransfer() {
     Transfer& transfer = *transfer_;
     if (!transfer.load && transfer.file && !transfer.fileRead) {
         switch (settings_.read(transfer.values)) {
-        case SettingsFile::ReadOutcome::Missing: finishTransfer(KIVO_ERR_FILE_MISSING); return;
-        case SettingsFile::ReadOutcome::Malformed: finishTransfer(KIVO_ERR_FILE_MALFORMED); return;
-        case SettingsFile::ReadOutcome::OutOfRange: finishTransfer(KIVO_ERR_FILE_RANGE); return;
-        case SettingsFile::ReadOutcome::Ok: transfer.fileRead = true; break;
+        case SettingsFile::ReadOutcome::Missing:
+            finishTransfer(KIVO_ERR_FILE_MISSING);
+            return;
+        case SettingsFile::ReadOutcome::Malformed:
+            finishTransfer(KIVO_ERR_FILE_MALFORMED);
+            return;
+        case SettingsFile::ReadOutcome::OutOfRange:
+            finishTransfer(KIVO_ERR_FILE_RANGE);
+            return;
+        case SettingsFile::ReadOutcome::Ok:
+            transfer.fileRead = true;
+            break;
         }
     } else if (!moveOneParameter(transfer)) {
         return;

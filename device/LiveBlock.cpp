@@ -30,8 +30,8 @@ std::optional<LiveBlock> LiveBlock::decode(const std::vector<uint8_t>& bytes) {
     block.versionMajor = at[1];
     block.versionMinor = at[2];
     at += 3;
-    for (int32_t* reading : {&block.vinMv, &block.iinMa, &block.voutMv, &block.ioutMa, &block.vignMv,
-                             &block.poutMw, &block.vthumpMv, &block.temperatureMilliC}) {
+    for (int32_t* reading : {&block.vinMv, &block.iinMa, &block.voutMv, &block.ioutMa, &block.vignMv, &block.poutMw,
+                             &block.vthumpMv, &block.temperatureMilliC}) {
         *reading = protocol::getInt32(at);
         at += 4;
     }

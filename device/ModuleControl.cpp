@@ -21,14 +21,25 @@ std::optional<ModuleControl> ModuleControl::decode(const std::vector<uint8_t>& p
 
 bool ModuleControl::applyTo(SimModule& module) const {
     switch (kind) {
-    case Kind::Ignition: module.setIgnition(value != 0.0); return true;
-    case Kind::InputVoltage: module.setSourceVoltage(value); return true;
-    case Kind::Load: module.setLoad(value); return true;
-    case Kind::Plugged: module.setPlugged(value != 0.0); return true;
-    case Kind::FailNextTransfer: module.failNextTransfer(); return true;
+    case Kind::Ignition:
+        module.setIgnition(value != 0.0);
+        return true;
+    case Kind::InputVoltage:
+        module.setSourceVoltage(value);
+        return true;
+    case Kind::Load:
+        module.setLoad(value);
+        return true;
+    case Kind::Plugged:
+        module.setPlugged(value != 0.0);
+        return true;
+    case Kind::FailNextTransfer:
+        module.failNextTransfer();
+        return true;
     case Kind::Status:
     case Kind::Quit:
-    case Kind::Clock: return false;
+    case Kind::Clock:
+        return false;
     }
     return false;
 }

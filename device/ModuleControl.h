@@ -14,14 +14,14 @@ class SimModule;
 
 struct ModuleControl {
     enum class Kind : uint8_t {
-        Ignition = 1,      // value 1 on, 0 off
-        InputVoltage,      // volts
-        Load,              // amperes
-        Plugged,           // value 1 plugged in, 0 unplugged
+        Ignition = 1,  // value 1 on, 0 off
+        InputVoltage,  // volts
+        Load,          // amperes
+        Plugged,       // value 1 plugged in, 0 unplugged
         FailNextTransfer,
-        Status,            // service only: its live state as text
-        Quit,              // service only: ends it
-        Clock              // service with a driven clock only: module time to value seconds
+        Status,  // service only: its live state as text
+        Quit,    // service only: ends it
+        Clock    // service with a driven clock only: module time to value seconds
     };
 
     Kind kind = Kind::Status;

@@ -6,6 +6,7 @@
 namespace kivo {
 namespace {
 
+// clang-format off
 constexpr ParameterDefinition kTable[kParameterSlots] = {
     {"MODE", "", "Operating mode. 0 = Dumb: the output follows the input alone. "
      "1 = Automotive: the output follows the ignition line with the delays below "
@@ -67,6 +68,7 @@ constexpr ParameterDefinition kTable[kParameterSlots] = {
      "off until the module has cooled down by 10 degrees.",
      ParameterKind::Integer, 60, 125, 95},
 };
+// clang-format on
 
 ParseOutcome parseDecimal(std::string_view text, int64_t& value) {
     bool negative = false;
@@ -120,8 +122,7 @@ bool ParameterTable::accepts(int index, int32_t value) {
     if (definition == nullptr || value < definition->minimum || value > definition->maximum) {
         return false;
     }
-    return definition->kind != ParameterKind::CurrentStep ||
-           (value - definition->minimum) % kCurrentStepMa == 0;
+    return definition->kind != ParameterKind::CurrentStep || (value - definition->minimum) % kCurrentStepMa == 0;
 }
 
 ParseOutcome ParameterTable::parse(int index, std::string_view text, int32_t& value) {
@@ -129,12 +130,10 @@ ParseOutcome ParameterTable::parse(int index, std::string_view text, int32_t& va
     if (definition == nullptr) return ParseOutcome::Malformed;
     text = trimBlanks(text);
     int64_t parsed = 0;
-    const ParseOutcome outcome = definition->kind == ParameterKind::Bits
-                                     ? parseBits(text, parsed)
-                                     : parseDecimal(text, parsed);
+    const ParseOutcome outcome =
+        definition->kind == ParameterKind::Bits ? parseBits(text, parsed) : parseDecimal(text, parsed);
     if (outcome != ParseOutcome::Ok) return outcome;
-    if (parsed < definition->minimum || parsed > definition->maximum ||
-        !accepts(index, static_cast<int32_t>(parsed))) {
+    if (parsed < definition->minimum || parsed > definition->maximum || !accepts(index, static_cast<int32_t>(parsed))) {
         return ParseOutcome::OutOfRange;
     }
     value = static_cast<int32_t>(parsed);

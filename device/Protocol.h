@@ -45,17 +45,28 @@ enum Status : uint8_t { kOk = 0, kRefused = 1, kUnknown = 2 };
 // For the debug trail; a reply has its request's name.
 inline const char* typeName(uint8_t type) {
     switch (type & ~kReplyBit) {
-    case kHello: return "Hello";
-    case kReadLive: return "ReadLive";
-    case kReadParameter: return "ReadParameter";
-    case kWriteParameter: return "WriteParameter";
-    case kCommitParameters: return "CommitParameters";
-    case kCommand: return "Command";
-    case kRawCommand: return "RawCommand";
-    case kRestart: return "Restart";
-    case kControl: return "Control";
-    case kNoModule: return "NoModule";
-    default: return "an unknown type";
+    case kHello:
+        return "Hello";
+    case kReadLive:
+        return "ReadLive";
+    case kReadParameter:
+        return "ReadParameter";
+    case kWriteParameter:
+        return "WriteParameter";
+    case kCommitParameters:
+        return "CommitParameters";
+    case kCommand:
+        return "Command";
+    case kRawCommand:
+        return "RawCommand";
+    case kRestart:
+        return "Restart";
+    case kControl:
+        return "Control";
+    case kNoModule:
+        return "NoModule";
+    default:
+        return "an unknown type";
     }
 }
 

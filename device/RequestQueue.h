@@ -17,9 +17,9 @@ struct Request {
     enum class Kind { Load, Save, Command, RawCommand, Restart, RestartBootloader };
 
     Kind kind = Kind::Command;
-    bool file = false;            // Load: to the file; Save: from the file
-    ParameterValues values{};     // Save from the PC copy: the copy at the start
-    std::vector<uint8_t> bytes;   // Command: command and value; RawCommand: the bytes
+    bool file = false;           // Load: to the file; Save: from the file
+    ParameterValues values{};    // Save from the PC copy: the copy at the start
+    std::vector<uint8_t> bytes;  // Command: command and value; RawCommand: the bytes
 };
 
 class RequestQueue {

@@ -39,14 +39,25 @@ void ScenarioPlayer::apply(const ScenarioStep& step, int64_t atMs, SimInputs& in
                            std::vector<ScenarioStep::Kind>& events) {
     Ramp* ramp = nullptr;
     switch (step.kind) {
-    case ScenarioStep::Kind::Ignition: inputs.ignition = step.value != 0.0; return;
-    case ScenarioStep::Kind::SourceVolts: ramp = &source_; break;
-    case ScenarioStep::Kind::Load: ramp = &load_; break;
-    case ScenarioStep::Kind::Ambient: ramp = &ambient_; break;
+    case ScenarioStep::Kind::Ignition:
+        inputs.ignition = step.value != 0.0;
+        return;
+    case ScenarioStep::Kind::SourceVolts:
+        ramp = &source_;
+        break;
+    case ScenarioStep::Kind::Load:
+        ramp = &load_;
+        break;
+    case ScenarioStep::Kind::Ambient:
+        ramp = &ambient_;
+        break;
     case ScenarioStep::Kind::Unplug:
     case ScenarioStep::Kind::Plug:
-    case ScenarioStep::Kind::FailNextTransfer: events.push_back(step.kind); return;
-    case ScenarioStep::Kind::Loop: return;
+    case ScenarioStep::Kind::FailNextTransfer:
+        events.push_back(step.kind);
+        return;
+    case ScenarioStep::Kind::Loop:
+        return;
     }
     *ramp = Ramp{ramp->at(atMs), step.value, atMs, step.rampMs};
 }

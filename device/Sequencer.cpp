@@ -58,8 +58,7 @@ void Sequencer::debounce(int32_t ms, double vin, double vign, const ParameterVal
 
     const bool wasOn = ignitionGood_;
     const bool ignitionRaw = vign * 1000.0 >= parameters[kIgnThreshold];
-    ignitionGood_ = debounced(ignitionGood_, ignitionRaw, ms, parameters[kIgnDebounce],
-                              elapsedMs_[kIgnCountTimer]);
+    ignitionGood_ = debounced(ignitionGood_, ignitionRaw, ms, parameters[kIgnDebounce], elapsedMs_[kIgnCountTimer]);
     if (ignitionGood_ != wasOn) {
         ignitionRose_ = ignitionGood_;
         ignitionFell_ = !ignitionGood_;
@@ -78,31 +77,44 @@ void Sequencer::clearDumbEdges(int32_t ms, const ParameterValues& parameters) {
 void Sequencer::enter(State state) {
     state_ = state;
     switch (state) {
-    case kInit: elapsedMs_[kInitTimer] = 0; break;
-    case kIdle: ignitionFell_ = false; break;
-    case kIgnWait: elapsedMs_[kIgnToOutTimer] = 0; break;
+    case kInit:
+        elapsedMs_[kInitTimer] = 0;
+        break;
+    case kIdle:
+        ignitionFell_ = false;
+        break;
+    case kIgnWait:
+        elapsedMs_[kIgnToOutTimer] = 0;
+        break;
     case kOutOn:
         elapsedMs_[kOutToMobTimer] = 0;
         ignitionRose_ = false;
         break;
     case kMobOn:
-    case kMobOff: elapsedMs_[kMobPulseTimer] = 0; break;
+    case kMobOff:
+        elapsedMs_[kMobPulseTimer] = 0;
+        break;
     case kRunning:
-    case kDumbOn: elapsedMs_[kThumpTimer] = 0; break;
-    case kIgnOffWait: elapsedMs_[kIgnOffToMobTimer] = 0; break;
+    case kDumbOn:
+        elapsedMs_[kThumpTimer] = 0;
+        break;
+    case kIgnOffWait:
+        elapsedMs_[kIgnOffToMobTimer] = 0;
+        break;
     case kHardOffWait:
         elapsedMs_[kHardOffTimer] = 0;
         elapsedMs_[kIgnCancelTimer] = 0;
         break;
     case kLowVin:
-    case kStateCount: break;
+    case kStateCount:
+        break;
     }
 }
 
 void Sequencer::sequence(int32_t ms, const ParameterValues& parameters) {
-    static constexpr Timer kTimerOfState[kStateCount] = {
-        kInitTimer,   kTimerCount,    kIgnToOutTimer, kOutToMobTimer, kMobPulseTimer, kThumpTimer,
-        kIgnOffToMobTimer, kMobPulseTimer, kHardOffTimer, kTimerCount, kThumpTimer};
+    static constexpr Timer kTimerOfState[kStateCount] = {kInitTimer,     kTimerCount, kIgnToOutTimer,    kOutToMobTimer,
+                                                         kMobPulseTimer, kThumpTimer, kIgnOffToMobTimer, kMobPulseTimer,
+                                                         kHardOffTimer,  kTimerCount, kThumpTimer};
     const Timer running = kTimerOfState[state_];
     if (running != kTimerCount) elapsedMs_[running] += ms;
     // The thump timer has nothing more to time once the thump is due.
@@ -145,12 +157,16 @@ void Sequencer::sequenceAutomotive(const ParameterValues& parameters) {
         if (ignitionGood_) enter(kIgnWait);
         break;
     case kIgnWait:
-        if (!ignitionGood_) enter(kIdle);
-        else if (elapsed(kIgnToOutTimer, parameters[kIgnOnDelay] * kMsPerSecond)) enter(kOutOn);
+        if (!ignitionGood_)
+            enter(kIdle);
+        else if (elapsed(kIgnToOutTimer, parameters[kIgnOnDelay] * kMsPerSecond))
+            enter(kOutOn);
         break;
     case kOutOn:
-        if (!ignitionGood_) enter(kIdle);
-        else if (elapsed(kOutToMobTimer, parameters[kMobOnDelay])) enter((config1 & kStartPulse) ? kMobOn : kRunning);
+        if (!ignitionGood_)
+            enter(kIdle);
+        else if (elapsed(kOutToMobTimer, parameters[kMobOnDelay]))
+            enter((config1 & kStartPulse) ? kMobOn : kRunning);
         break;
     case kMobOn:
         if (elapsed(kMobPulseTimer, parameters[kMobPulseWidth])) enter(kRunning);
@@ -159,7 +175,8 @@ void Sequencer::sequenceAutomotive(const ParameterValues& parameters) {
         if (!ignitionGood_) enter(kIgnOffWait);
         break;
     case kIgnOffWait:
-        if (ignitionGood_) enter(kRunning);
+        if (ignitionGood_)
+            enter(kRunning);
         else if (elapsed(kIgnOffToMobTimer, parameters[kIgnOffDelay] * kMsPerSecond)) {
             enter((config1 & kStopPulse) ? kMobOff : kHardOffWait);
         }
@@ -175,7 +192,8 @@ void Sequencer::sequenceAutomotive(const ParameterValues& parameters) {
             enter(kOutOn);
         }
         break;
-    default: break;
+    default:
+        break;
     }
 }
 

@@ -45,9 +45,9 @@ public:
         kTimerCount
     };
     static constexpr int32_t kInitTimeMs = 1000;
-    static constexpr const char* kStateNames[kStateCount] = {
-        "INIT", "IDLE", "IGN_WAIT", "OUT_ON", "MOB_ON", "RUNNING", "IGN_OFF_WAIT", "MOB_OFF", "HARD_OFF_WAIT",
-        "LOW_VIN", "DUMB_ON"};
+    static constexpr const char* kStateNames[kStateCount] = {"INIT",          "IDLE",    "IGN_WAIT",     "OUT_ON",
+                                                             "MOB_ON",        "RUNNING", "IGN_OFF_WAIT", "MOB_OFF",
+                                                             "HARD_OFF_WAIT", "LOW_VIN", "DUMB_ON"};
 
     Sequencer();
 

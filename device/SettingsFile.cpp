@@ -48,9 +48,12 @@ SettingsFile::ReadOutcome SettingsFile::read(ParameterValues& values) const {
     if (failed) return ReadOutcome::Missing;
     text.resize(size);
     switch (SettingsFormat::parse(text, values)) {
-    case ParseOutcome::Ok: return ReadOutcome::Ok;
-    case ParseOutcome::OutOfRange: return ReadOutcome::OutOfRange;
-    case ParseOutcome::Malformed: break;
+    case ParseOutcome::Ok:
+        return ReadOutcome::Ok;
+    case ParseOutcome::OutOfRange:
+        return ReadOutcome::OutOfRange;
+    case ParseOutcome::Malformed:
+        break;
     }
     return ReadOutcome::Malformed;
 }

@@ -67,8 +67,10 @@ void SimModule::tick() {
         events_.clear();
         scenario_->playTo(now_, inputs_, events_);
         for (ScenarioStep::Kind event : events_) {
-            if (event == ScenarioStep::Kind::FailNextTransfer) failNextTransfer();
-            else plugged_ = event == ScenarioStep::Kind::Plug;
+            if (event == ScenarioStep::Kind::FailNextTransfer)
+                failNextTransfer();
+            else
+                plugged_ = event == ScenarioStep::Kind::Plug;
         }
     }
     const bool running = phase_ == Phase::Running;
@@ -123,17 +125,25 @@ void SimModule::startReset(Phase phase, int64_t durationMs) {
 std::optional<Frame> SimModule::handle(const Frame& request) {
     if (!plugged_ || phase_ != Phase::Running) return std::nullopt;
     switch (request.type) {
-    case protocol::kHello: return reply(request, {kVersionMajor, kVersionMinor});
-    case protocol::kReadLive: return reply(request, live().encode());
-    case protocol::kReadParameter: return reply(request, readParameter(request.payload));
-    case protocol::kWriteParameter: return reply(request, writeParameter(request.payload));
+    case protocol::kHello:
+        return reply(request, {kVersionMajor, kVersionMinor});
+    case protocol::kReadLive:
+        return reply(request, live().encode());
+    case protocol::kReadParameter:
+        return reply(request, readParameter(request.payload));
+    case protocol::kWriteParameter:
+        return reply(request, writeParameter(request.payload));
     case protocol::kCommitParameters:
         stored_ = staged_;
         return reply(request, {protocol::kOk});
-    case protocol::kCommand: return reply(request, command(request.payload));
-    case protocol::kRawCommand: return reply(request, rawCommand(request.payload));
-    case protocol::kRestart: return reply(request, restart(request.payload));
-    default: return reply(request, {protocol::kUnknown});
+    case protocol::kCommand:
+        return reply(request, command(request.payload));
+    case protocol::kRawCommand:
+        return reply(request, rawCommand(request.payload));
+    case protocol::kRestart:
+        return reply(request, restart(request.payload));
+    default:
+        return reply(request, {protocol::kUnknown});
     }
 }
 
@@ -182,8 +192,10 @@ std::vector<uint8_t> SimModule::rawCommand(const std::vector<uint8_t>& payload) 
 
 std::vector<uint8_t> SimModule::restart(const std::vector<uint8_t>& payload) {
     if (payload.size() != 1 || payload[0] > 1) return {protocol::kRefused};
-    if (payload[0] == 1) startReset(Phase::Bootloader, kBootloaderMs);
-    else startReset(Phase::Rebooting, kRebootMs);
+    if (payload[0] == 1)
+        startReset(Phase::Bootloader, kBootloaderMs);
+    else
+        startReset(Phase::Rebooting, kRebootMs);
     return {protocol::kOk};
 }
 
@@ -207,14 +219,13 @@ LiveBlock SimModule::live() const {
 
     const bool protectionOk = !r.currentLimited && !overTemperature_;
     block.inputFlags = static_cast<uint16_t>(
-        (protectionOk ? kProtectionOk : 0) | (overTemperature_ ? 0 : kNoProtectionFault) | kNoOpenLed |
-        kNoShortLed | kStraps | (active_[kMode] == 1 ? kModePin : 0) | (plugged_ ? kUsbSense : 0));
+        (protectionOk ? kProtectionOk : 0) | (overTemperature_ ? 0 : kNoProtectionFault) | kNoOpenLed | kNoShortLed |
+        kStraps | (active_[kMode] == 1 ? kModePin : 0) | (plugged_ ? kUsbSense : 0));
     const bool outputOn = r.vout > 0.0;
     block.outputFlags = static_cast<uint16_t>(
         (sequencer_.vinGood() ? kVinGood : 0) | (sequencer_.ignitionGood() ? kIgnGood : 0) |
         (sequencer_.computerAlive() ? kMobAlive : 0) | (sequencer_.ignitionRose() ? kIgnRose : 0) |
-        (sequencer_.ignitionFell() ? kIgnFell : 0) | (outputOn ? kEnableOut : 0) |
-        (r.vthump > 0.0 ? kThump : 0) |
+        (sequencer_.ignitionFell() ? kIgnFell : 0) | (outputOn ? kEnableOut : 0) | (r.vthump > 0.0 ? kThump : 0) |
         (outputOn && (active_[kConfig1] & kFrequencySpread) ? kCtrlFrequency : 0) |
         (sequencer_.switchPressed() ? 0 : kNoPowerSwitch));
     fillDebug(block);

@@ -23,8 +23,8 @@ struct SimOptions {
     static constexpr double kReferenceVolts = 13.8;
     static constexpr double kReferenceAmps = 3.0;
 
-    bool steady = false;   // no scenario, no ripple, settled at start
-    bool dumb = false;     // starts with MODE 0
+    bool steady = false;  // no scenario, no ripple, settled at start
+    bool dumb = false;    // starts with MODE 0
     // Steady: the input and the load. With a scenario: its voltages and loads
     // are scaled by these over the reference values.
     double sourceVolts = kReferenceVolts;

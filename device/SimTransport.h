@@ -20,8 +20,7 @@ public:
     std::string whyNoReply() const override { return failure_.load(std::memory_order_relaxed); }
 
     // Brings the module to nowMs first, so a change takes effect from then on.
-    template <typename Change>
-    void control(int64_t nowMs, Change change) {
+    template <typename Change> void control(int64_t nowMs, Change change) {
         std::lock_guard lock(mutex_);
         module_.advanceTo(nowMs);
         change(module_);

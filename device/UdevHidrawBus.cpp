@@ -58,8 +58,10 @@ std::vector<HidrawBus::Change> UdevHidrawBus::changes() {
         const char* action = udev_device_get_action(device);
         const char* node = udev_device_get_devnode(device);
         if (action != nullptr && node != nullptr) {
-            if (std::strcmp(action, "remove") == 0) seen.push_back({false, node});
-            else if (std::strcmp(action, "add") == 0 && isModule(device)) seen.push_back({true, node});
+            if (std::strcmp(action, "remove") == 0)
+                seen.push_back({false, node});
+            else if (std::strcmp(action, "add") == 0 && isModule(device))
+                seen.push_back({true, node});
         }
         udev_device_unref(device);
     }

@@ -84,13 +84,7 @@ extern "C" {
 #endif
 
 /* Connection states returned by isKIVOConnected(). */
-enum {
-    KIVO_DISCONNECTED = 0,
-    KIVO_CONNECTED = 1,
-    KIVO_LOADING = 2,
-    KIVO_SAVING = 3,
-    KIVO_RESTARTING = 4
-};
+enum { KIVO_DISCONNECTED = 0, KIVO_CONNECTED = 1, KIVO_LOADING = 2, KIVO_SAVING = 3, KIVO_RESTARTING = 4 };
 
 /* Operating modes returned by getKIVOMode(). */
 enum { KIVO_MODE_DUMB = 0, KIVO_MODE_AUTOMOTIVE = 1, KIVO_MODE_UNKNOWN = 255 };
@@ -286,8 +280,7 @@ KIVO_API int getKIVOMaxVariableCnt(void);
  *               KIVO_DESCRIPTION_SIZE bytes.
  * @returns false, with the buffers untouched, when index names no parameter.
  */
-KIVO_API bool getKIVOVariableData(int index, char* name, char* value, char* unit,
-                                  char* description);
+KIVO_API bool getKIVOVariableData(int index, char* name, char* value, char* unit, char* description);
 
 /**
  * The lowest and highest value the parameter takes, written as its value

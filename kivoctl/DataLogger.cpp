@@ -49,8 +49,7 @@ std::string row(std::time_t start)
     StatusSnapshot snapshot;
     snapshot.connState = isKIVOConnected();
     ReadLiveValues(snapshot);
-    return LogRow(static_cast<std::int64_t>(now) - start, local, snapshot, getKIVOInputFlags(),
-                  getKIVOOutputFlags());
+    return LogRow(static_cast<std::int64_t>(now) - start, local, snapshot, getKIVOInputFlags(), getKIVOOutputFlags());
 }
 
 } // namespace

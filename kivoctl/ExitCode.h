@@ -3,7 +3,7 @@
 
 enum ExitCode : int {
     kExitDone = 0,
-    kExitRefused = 1,        // a value refused or malformed
+    kExitRefused = 1, // a value refused or malformed
     kExitNoModule = 2,
     kExitTransferFailed = 3, // also a restart the module cannot take now
     kExitUsage = 64,         // as sysexits.h: command line usage error

@@ -78,8 +78,7 @@ std::string MetricsText(const ModuleStatus& s)
         family(text, "kivo_temperature_celsius", "Temperature of the module.");
         sample(text, "kivo_temperature_celsius", "", s.readings[ModuleStatus::Temp]);
     }
-    flags(text, "kivo_input_flag", "Input flags of the module by name: 1 set, 0 clear.", s.inputFlags,
-          kInputFlagNames);
+    flags(text, "kivo_input_flag", "Input flags of the module by name: 1 set, 0 clear.", s.inputFlags, kInputFlagNames);
     flags(text, "kivo_output_flag", "Output flags of the module by name: 1 set, 0 clear.", s.outputFlags,
           kOutputFlagNames);
     return text;

@@ -77,8 +77,8 @@ std::string ParametersText(const std::vector<Parameter>& parameters)
     std::string text = "NAME             VALUE     UNIT  RANGE\n";
     for (const Parameter& p : parameters) {
         char head[160];
-        std::snprintf(head, sizeof head, "%-16s %-9s %-5s %s..%s\n", p.name.c_str(), p.value.c_str(),
-                      p.unit.c_str(), p.minimum.c_str(), p.maximum.c_str());
+        std::snprintf(head, sizeof head, "%-16s %-9s %-5s %s..%s\n", p.name.c_str(), p.value.c_str(), p.unit.c_str(),
+                      p.minimum.c_str(), p.maximum.c_str());
         text += head + wrapped(p.description, "    ", 78);
     }
     return Latin1ToUtf8(text);

@@ -1,8 +1,14 @@
 #include "StatusLabels.h"
 
 const std::array<const char*, 16> kInputFlagNames = {
-    "Protection ok", "nProtection fault", "nOpen LED", "nShort LED", nullptr, nullptr, nullptr,  nullptr,
-    "CFG1",          "CFG2",              "CFG3",      "Mode",       "USB Sense", nullptr, nullptr, nullptr,
+    "Protection ok", "nProtection fault",
+    "nOpen LED",     "nShort LED",
+    nullptr,         nullptr,
+    nullptr,         nullptr,
+    "CFG1",          "CFG2",
+    "CFG3",          "Mode",
+    "USB Sense",     nullptr,
+    nullptr,         nullptr,
 };
 
 const std::array<const char*, 16> kOutputFlagNames = {

@@ -24,7 +24,9 @@ constexpr std::array<ReadingInfo, ModuleStatus::ReadingCount> kReadings = {{
     {"VIgn", "vign", "V"},
     {"POut", "pout", "W"},
     {"VThump", "vthump", "V"},
-    {"Temperature", "temperature", "\xb0" "C"},
+    {"Temperature", "temperature",
+     "\xb0"
+     "C"},
 }};
 
 // Milli-units are what the module measures; more digits would be noise.
@@ -96,7 +98,7 @@ ModuleStatus ReadStatus()
     s.major = getKIVOVerMajor();
     s.minor = getKIVOVerMinor();
     s.state = getKIVOStateMachine();
-    s.readings = {getKIVOVIn(),      getKIVOIIn(),  getKIVOVOut(),   getKIVOIOut(),
+    s.readings = {getKIVOVIn(),       getKIVOIIn(),  getKIVOVOut(),   getKIVOIOut(),
                   getKIVOVIgnition(), getKIVOPOut(), getKIVOVThump(), getKIVOTemperature()};
     s.inputFlags = static_cast<std::uint16_t>(getKIVOInputFlags());
     s.outputFlags = static_cast<std::uint16_t>(getKIVOOutputFlags());
@@ -145,8 +147,7 @@ std::string StatusText(const ModuleStatus& s)
     text += line("State", FormatState(s.connState, s.state, STATE_MACHINE));
     for (size_t r = 0; r < kReadings.size(); ++r) {
         const bool temperature = r == ModuleStatus::Temp;
-        const std::string value =
-            temperature ? FormatTemperature(s.readings[r]) : FormatReading(s.readings[r]);
+        const std::string value = temperature ? FormatTemperature(s.readings[r]) : FormatReading(s.readings[r]);
         char field[64];
         std::snprintf(field, sizeof field, "%9s %s", value.c_str(), value == "---" ? "" : kReadings[r].unit);
         text += line(kReadings[r].label, field);
@@ -179,7 +180,8 @@ nlohmann::ordered_json StatusJson(const ModuleStatus& s)
     nlohmann::ordered_json readings = nlohmann::ordered_json::object();
     for (size_t r = 0; r < kReadings.size(); ++r) {
         const bool invalid = r == ModuleStatus::Temp && !s.TemperatureValid();
-        readings[kReadings[r].key] = invalid ? nlohmann::ordered_json() : nlohmann::ordered_json(rounded(s.readings[r]));
+        readings[kReadings[r].key] =
+            invalid ? nlohmann::ordered_json() : nlohmann::ordered_json(rounded(s.readings[r]));
     }
     json["readings"] = readings;
     json["input_flag_word"] = s.inputFlags;

@@ -259,8 +259,7 @@ int main(int argc, char** argv)
 
     std::vector<std::string> assignments;
     bool sync = false;
-    auto* set = app.add_subcommand(
-        "set", "Check parameter values; with --sync save them to the module.");
+    auto* set = app.add_subcommand("set", "Check parameter values; with --sync save them to the module.");
     set->add_option("NAME=VALUE", assignments, "Parameters and their new values.")->required();
     set->add_flag("--sync", sync, "Save the parameters to the module.");
 

@@ -48,8 +48,7 @@ void SimService::catchUp() {
         module_.advanceTo(drivenNowMs_);
         return;
     }
-    const double realMs =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start_).count();
+    const double realMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start_).count();
     module_.advanceTo(static_cast<int64_t>(realMs * options_.speed));
 }
 
@@ -84,7 +83,9 @@ std::optional<std::vector<uint8_t>> SimService::answerReportFrame(const std::vec
 
 void SimService::run(int stopFd) {
     std::vector<pollfd> fds;
-    const UhidDevice::Handler uhidHandler = [this](const std::vector<uint8_t>& bytes) { return answerReportFrame(bytes); };
+    const UhidDevice::Handler uhidHandler = [this](const std::vector<uint8_t>& bytes) {
+        return answerReportFrame(bytes);
+    };
     while (!quit_) {
         fds.assign({{stopFd, POLLIN, 0}, {listenFd_, POLLIN, 0}, {uhid_ ? uhid_->fd() : -1, POLLIN, 0}});
         for (const Client& client : clients_) {
@@ -164,8 +165,10 @@ Frame SimService::control(const Frame& request) {
         return reply;
     }
     if (command->kind == ModuleControl::Kind::Clock) {
-        if (!options_.drivenClock) reply.payload[0] = protocol::kRefused;
-        else drivenNowMs_ = std::max(drivenNowMs_, static_cast<int64_t>(std::llround(command->value * 1000.0)));
+        if (!options_.drivenClock)
+            reply.payload[0] = protocol::kRefused;
+        else
+            drivenNowMs_ = std::max(drivenNowMs_, static_cast<int64_t>(std::llround(command->value * 1000.0)));
     }
     catchUp();
     switch (command->kind) {
@@ -174,8 +177,11 @@ Frame SimService::control(const Frame& request) {
         reply.payload.insert(reply.payload.end(), text.begin(), text.end());
         break;
     }
-    case ModuleControl::Kind::Quit: quit_ = true; break;
-    case ModuleControl::Kind::Clock: break;
+    case ModuleControl::Kind::Quit:
+        quit_ = true;
+        break;
+    case ModuleControl::Kind::Clock:
+        break;
     default:
         command->applyTo(module_);
         followPlug();

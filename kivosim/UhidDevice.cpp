@@ -95,7 +95,8 @@ bool UhidDevice::handleEvent(const Handler& handler) {
         answer.u.set_report_reply.err = EIO;
         return writeEvent(fd_, answer);
     }
-    default: return true;  // start, stop, open, close: nothing to do
+    default:
+        return true;  // start, stop, open, close: nothing to do
     }
 }
 

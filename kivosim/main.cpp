@@ -88,8 +88,7 @@ int main(int argc, char** argv) {
     app.add_option("--load", options.sim.loadAmps,
                    "Steady load current (0 to 40, default 3.0); scales the scenario's loads otherwise")
         ->check(CLI::Range(0.0, 40.0));
-    app.add_flag("--uhid", options.uhid,
-                 "Also present the module to the kernel as a USB HID device through /dev/uhid");
+    app.add_flag("--uhid", options.uhid, "Also present the module to the kernel as a USB HID device through /dev/uhid");
     app.add_flag("--driven-clock", options.drivenClock, "For tests: the module's time moves only when a client sets it")
         ->group("");
 

@@ -93,8 +93,9 @@ int renderKeyed(const char* out, const char* source)
 
 int usage()
 {
-    std::fprintf(stderr, "usage: kivo_render_art png SIZE OUT.png LAYER.svg...\n"
-                         "       kivo_render_art keyed OUT.bmp ART.svg\n");
+    std::fprintf(stderr,
+                 "usage: kivo_render_art png SIZE OUT.png LAYER.svg...\n"
+                 "       kivo_render_art keyed OUT.bmp ART.svg\n");
     return 2;
 }
 

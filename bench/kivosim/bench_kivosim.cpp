@@ -31,10 +31,12 @@ void BM_EmbeddedRefresh(benchmark::State& state) {
 BENCHMARK(BM_EmbeddedRefresh);
 
 void BM_SocketRefresh(benchmark::State& state) {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("bench-kivosim-" + std::to_string(getpid()));
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("bench-kivosim-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     const std::string socket = (folder / "module.sock").string();
-    const std::string kivosim = (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "../bin/kivosim").string();
+    const std::string kivosim =
+        (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "../bin/kivosim").string();
     const pid_t service = fork();
     if (service == 0) {
         execl(kivosim.c_str(), "kivosim", "--steady", "--socket", socket.c_str(), static_cast<char*>(nullptr));

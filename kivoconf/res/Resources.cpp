@@ -6,6 +6,9 @@
 
 namespace {
 
+// Dialog templates read as the dialogs look: a control a line.
+// clang-format off
+
 constexpr DWORD kReadOnlyEdit = ES_READONLY | ES_AUTOHSCROLL | WS_BORDER;
 constexpr DWORD kPageButton = BS_AUTOCHECKBOX | BS_PUSHLIKE;
 constexpr DWORD kChildPage = WS_CHILD | DS_CONTROL;
@@ -177,3 +180,4 @@ const ResourceTable& AfxResources()
     };
     return table;
 }
+// clang-format on

@@ -30,14 +30,14 @@
 #define IDC_PICTURE 1054
 
 // Status page.
-#define IDC_CHK_INPUT0 1006   // input flag k: IDC_CHK_INPUT0 + k
-#define IDC_CHK_OUTPUT0 1022  // output flag k: IDC_CHK_OUTPUT0 + k
+#define IDC_CHK_INPUT0 1006  // input flag k: IDC_CHK_INPUT0 + k
+#define IDC_CHK_OUTPUT0 1022 // output flag k: IDC_CHK_OUTPUT0 + k
 #define IDC_CB_INTERVAL 1038
 #define IDC_BTN_LOG 1039
 #define IDC_EDIT_DEBUG 1043
 #define IDC_CB_COMMAND 1044
 #define IDC_BTN_SEND 1045
-#define IDC_TIMER0 1053       // timer i: IDC_TIMER0 + i
+#define IDC_TIMER0 1053 // timer i: IDC_TIMER0 + i
 #define IDC_STATE 1063
 
 // Settings page.
@@ -59,4 +59,4 @@
 #define IDC_STATIC_UNIT 1047
 #define IDC_EDIT_VALUE 1048
 #define IDC_COMBO_VALUE 1056
-#define IDC_CHK_BIT0 1058     // bit b: IDC_CHK_BIT0 + b
+#define IDC_CHK_BIT0 1058 // bit b: IDC_CHK_BIT0 + b

@@ -70,9 +70,8 @@ CGridList::~CGridList()
 void CGridList::Place(const RECT& rect)
 {
     MoveWindow(&rect, TRUE);
-    const std::vector<int> widths =
-        ColumnWidthsFromShares(std::span<const int>(m_nColumnShare, static_cast<size_t>(m_nColumns)),
-                               rect.right - rect.left);
+    const std::vector<int> widths = ColumnWidthsFromShares(
+        std::span<const int>(m_nColumnShare, static_cast<size_t>(m_nColumns)), rect.right - rect.left);
     // Widths travel as 16-bit values.
     for (int c = 0; c < m_nColumns; ++c)
         SetColumnWidth(c, static_cast<short>(widths[static_cast<size_t>(c)]));

@@ -109,8 +109,7 @@ LRESULT CPanelSettings::OnGridSelChange(WPARAM, LPARAM)
     if (row < 0)
         return 0;
     std::array<char, KIVO_DESCRIPTION_SIZE> description{};
-    if (getKIVOVariableData(static_cast<int>(m_pGrid->GetItemData(row)), nullptr, nullptr, nullptr,
-                            description.data()))
+    if (getKIVOVariableData(static_cast<int>(m_pGrid->GetItemData(row)), nullptr, nullptr, nullptr, description.data()))
         m_editDescription.SetWindowText(description.data());
     return 0;
 }

@@ -59,8 +59,8 @@ CPoint PlacementLimit()
 
 HBITMAP LoadBitmapFile(const std::string& name)
 {
-    return static_cast<HBITMAP>(::LoadImage(nullptr, FindDataFile(name).c_str(), IMAGE_BITMAP, 0, 0,
-                                            LR_LOADFROMFILE | LR_CREATEDIBSECTION));
+    return static_cast<HBITMAP>(
+        ::LoadImage(nullptr, FindDataFile(name).c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION));
 }
 
 } // namespace

@@ -31,8 +31,9 @@ std::string FormatTemperature(double celsius)
     const double whole = std::trunc(celsius);
     const int degrees = whole < INT_MIN ? INT_MIN : static_cast<int>(whole);
     char text[32];
-    std::snprintf(text, sizeof(text), "%d\xB0"
-                                      "C",
+    std::snprintf(text, sizeof(text),
+                  "%d\xB0"
+                  "C",
                   degrees);
     return text;
 }

@@ -13,7 +13,7 @@ class COVSkin;
 constexpr int kPopupItemCount = 8;
 
 struct SkinLook {
-    std::string dockedBitmap;   // file names; empty when the skin names none
+    std::string dockedBitmap; // file names; empty when the skin names none
     std::string floatingBitmap;
     bool rightAlign = false;
     LOGFONT labelFont;

@@ -6,6 +6,9 @@
 
 namespace {
 
+// Dialog templates read as the dialogs look: a control a line.
+// clang-format off
+
 constexpr DWORD kModalFrame = 0x80C800C8; // popup, caption, system menu, modal frame, set font, fixed font
 constexpr DWORD kLeftText = 0x50020200;    // child, visible, group, left text centred vertically
 
@@ -84,3 +87,4 @@ const ResourceTable& AfxResources()
     };
     return table;
 }
+// clang-format on

@@ -168,8 +168,7 @@ void CKivoWatchDlg::UpdateTooltip()
     std::string tip = "Kivo: No device";
     if (m_nConnState == 1) {
         tip = std::string("Kivo: ") + (getKIVOMode() == KIVO_MODE_AUTOMOTIVE ? "Automotive" : "Dumb") + "\nVIn " +
-              ReadValueText(1) + "  VOut " + ReadValueText(4) + "\nIOut " + ReadValueText(5) + "  " +
-              ReadValueText(7);
+              ReadValueText(1) + "  VOut " + ReadValueText(4) + "\nIOut " + ReadValueText(5) + "  " + ReadValueText(7);
     }
     m_trayIcon.SetTooltip(tip);
 }

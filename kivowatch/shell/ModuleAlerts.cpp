@@ -77,8 +77,8 @@ platform::DesktopNotification AlertNotification(ModuleAlert alert, const ModuleR
                 Urgency::Critical, "temperature"};
     case ModuleAlert::LowVin:
         return {"Kivo: output off, input too low",
-                "The module switched its output off (LOW_VIN) at an input of " + Volts(r.vIn) + ".",
-                Urgency::Critical, "lowvin"};
+                "The module switched its output off (LOW_VIN) at an input of " + Volts(r.vIn) + ".", Urgency::Critical,
+                "lowvin"};
     }
     return {};
 }

@@ -30,7 +30,8 @@ std::string CComboBox::GetLBText(int index) const
 
 int CComboBox::FindString(int start, const std::string& text) const
 {
-    return static_cast<int>(SendMessage(CB_FINDSTRING, static_cast<WPARAM>(start), reinterpret_cast<LPARAM>(text.c_str())));
+    return static_cast<int>(
+        SendMessage(CB_FINDSTRING, static_cast<WPARAM>(start), reinterpret_cast<LPARAM>(text.c_str())));
 }
 
 int CComboBox::SelectString(int start, const std::string& text)

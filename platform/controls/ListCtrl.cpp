@@ -14,8 +14,8 @@ BOOL CListCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id)
     auto* view = new platform::ListView(parent->Widget());
     // Without a tab stop the list takes the focus by click only.
     view->setFocusPolicy((style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
-    HWND hWnd = platform::CreateWindowRecord(view, WindowKind::ListView, style, 0, static_cast<int>(id), nullptr,
-                                             &AfxWndProc);
+    HWND hWnd =
+        platform::CreateWindowRecord(view, WindowKind::ListView, style, 0, static_cast<int>(id), nullptr, &AfxWndProc);
     hWnd->object = this;
     m_hWnd = hWnd;
     view->Attach(hWnd);

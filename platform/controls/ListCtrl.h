@@ -66,12 +66,12 @@ constexpr UINT ODS_FOCUS = 0x0010;
 struct DRAWITEMSTRUCT {
     UINT CtlType;
     UINT CtlID;
-    UINT itemID;     // the row
+    UINT itemID; // the row
     UINT itemAction;
-    UINT itemState;  // ODS_ flags
+    UINT itemState; // ODS_ flags
     HWND hwndItem;
-    HDC hDC;         // a context over the list's client area, the list's font selected
-    RECT rcItem;     // the row's bounds
+    HDC hDC;     // a context over the list's client area, the list's font selected
+    RECT rcItem; // the row's bounds
     DWORD_PTR itemData;
 };
 using LPDRAWITEMSTRUCT = DRAWITEMSTRUCT*;

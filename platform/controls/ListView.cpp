@@ -270,8 +270,15 @@ void ListView::paintEvent(QPaintEvent* event)
         CDC dc(&painter);
         dc.SelectObject(list->GetFont());
         const RECT rect{bounds.left(), bounds.top(), bounds.left() + bounds.width(), bounds.top() + bounds.height()};
-        DRAWITEMSTRUCT item{ODT_LISTVIEW, static_cast<UINT>(hWnd->id), static_cast<UINT>(row), ODA_DRAWENTIRE,
-                            itemState, hWnd, &dc, rect, r.data};
+        DRAWITEMSTRUCT item{ODT_LISTVIEW,
+                            static_cast<UINT>(hWnd->id),
+                            static_cast<UINT>(row),
+                            ODA_DRAWENTIRE,
+                            itemState,
+                            hWnd,
+                            &dc,
+                            rect,
+                            r.data};
         list->DrawItem(&item);
         painter.restore();
     }

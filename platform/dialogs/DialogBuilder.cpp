@@ -38,8 +38,8 @@ DWORD effectiveStyle(const DialogControl& c)
         return c.style;
     DWORD style = c.style | WS_CHILD | WS_VISIBLE;
     const bool groupBox = c.cls == ControlClass::Button && (c.style & BS_TYPEMASK) == BS_GROUPBOX;
-    if (!groupBox && (c.cls == ControlClass::Button || c.cls == ControlClass::Edit ||
-                      c.cls == ControlClass::ComboBox || c.cls == ControlClass::Trackbar))
+    if (!groupBox && (c.cls == ControlClass::Button || c.cls == ControlClass::Edit || c.cls == ControlClass::ComboBox ||
+                      c.cls == ControlClass::Trackbar))
         style |= WS_TABSTOP;
     return style;
 }
@@ -350,8 +350,8 @@ void BuildDialog(const DialogTemplate& t, CDialog* dialog, HWND parent)
             widget->setAttribute(Qt::WA_ShowWithoutActivating);
     }
 
-    HWND hWnd = CreateWindowRecord(widget, WindowKind::Dialog, t.style, t.exStyle, 0, child ? nullptr : parent,
-                                   &AfxWndProc);
+    HWND hWnd =
+        CreateWindowRecord(widget, WindowKind::Dialog, t.style, t.exStyle, 0, child ? nullptr : parent, &AfxWndProc);
     hWnd->object = dialog;
     dialog->m_hWnd = hWnd;
 

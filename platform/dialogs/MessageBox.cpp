@@ -42,10 +42,7 @@ QString fromLatin1(const std::string& s) { return QString::fromLatin1(s.data(), 
 
 } // namespace
 
-int AfxMessageBox(const std::string& text, UINT type)
-{
-    return AfxMessageBoxFor(AfxGetMainWnd(), text, {}, type);
-}
+int AfxMessageBox(const std::string& text, UINT type) { return AfxMessageBoxFor(AfxGetMainWnd(), text, {}, type); }
 
 int AfxMessageBoxFor(CWnd* owner, const std::string& text, const std::string& caption, UINT type)
 {
@@ -61,9 +58,9 @@ int AfxMessageBoxFor(CWnd* owner, const std::string& text, const std::string& ca
     // The first button and its answer, and the second (none for MB_OK).
     const bool yesNo = (type & 0xF) == MB_YESNO;
     QPushButton* first = box.addButton(yesNo ? QMessageBox::Yes : QMessageBox::Ok);
-    QPushButton* second = yesNo                          ? box.addButton(QMessageBox::No)
+    QPushButton* second = yesNo                         ? box.addButton(QMessageBox::No)
                           : (type & 0xF) == MB_OKCANCEL ? box.addButton(QMessageBox::Cancel)
-                                                         : nullptr;
+                                                        : nullptr;
     box.setDefaultButton(second && (type & MB_DEFBUTTON2) ? second : first);
     if (second)
         box.setEscapeButton(second);

@@ -73,10 +73,7 @@ namespace {
 
 // The start of a span of the given length moved so the span lies within
 // [low, high); a span longer than that starts at low.
-int keepWithin(int start, int length, int low, int high)
-{
-    return std::max(low, std::min(start, high - length));
-}
+int keepWithin(int start, int length, int low, int high) { return std::max(low, std::min(start, high - length)); }
 
 } // namespace
 

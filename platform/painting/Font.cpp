@@ -73,8 +73,8 @@ LOGFONT DialogLogFont(const std::string& face, int pointSize)
 SIZE BaseUnits(const QFont& font)
 {
     const QFontMetricsF metrics(font);
-    const int width = static_cast<int>(metrics.horizontalAdvance(
-        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")));
+    const int width = static_cast<int>(
+        metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")));
     return {(width / 26 + 1) / 2, static_cast<LONG>(std::ceil(metrics.ascent()) + std::ceil(metrics.descent()))};
 }
 

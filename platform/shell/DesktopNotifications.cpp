@@ -42,12 +42,13 @@ public:
              << QString::fromLatin1(notification.summary.c_str()) << QString::fromLatin1(notification.body.c_str())
              << QStringList() << hints << -1;
         auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call));
-        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [shown = m_shown, tag](QDBusPendingCallWatcher* done) {
-            const QDBusPendingReply<uint> reply = *done;
-            if (!tag.empty() && reply.isValid())
-                (*shown)[tag] = reply.value();
-            done->deleteLater();
-        });
+        QObject::connect(watcher, &QDBusPendingCallWatcher::finished,
+                         [shown = m_shown, tag](QDBusPendingCallWatcher* done) {
+                             const QDBusPendingReply<uint> reply = *done;
+                             if (!tag.empty() && reply.isValid())
+                                 (*shown)[tag] = reply.value();
+                             done->deleteLater();
+                         });
     }
 
 private:

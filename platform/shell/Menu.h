@@ -49,7 +49,6 @@ public:
     // The toolkit's menu for these items; each action carries its command in data().
     void Fill(QMenu& qmenu) const;
 
-
     // A window's system menu with its standard commands.
     static std::unique_ptr<CMenu> MakeSystemMenu();
 

@@ -94,10 +94,8 @@ bool XEmbedNotificationArea::TrayOffersAlpha(xcb_window_t tray) const
     std::free(reply);
     if (!visual)
         return false;
-    for (xcb_depth_iterator_t depth = xcb_screen_allowed_depths_iterator(m_screen); depth.rem;
-         xcb_depth_next(&depth)) {
-        for (xcb_visualtype_iterator_t it = xcb_depth_visuals_iterator(depth.data); it.rem;
-             xcb_visualtype_next(&it)) {
+    for (xcb_depth_iterator_t depth = xcb_screen_allowed_depths_iterator(m_screen); depth.rem; xcb_depth_next(&depth)) {
+        for (xcb_visualtype_iterator_t it = xcb_depth_visuals_iterator(depth.data); it.rem; xcb_visualtype_next(&it)) {
             if (it.data->visual_id == visual)
                 return depth.data->depth == 32;
         }

@@ -96,10 +96,7 @@ void ScriptedAnswers::PushModalHandler(std::function<void(CDialog&)> handler)
 
 void ScriptedAnswers::PushShellExecuteAnswer(bool opened) { script().shellExecuteAnswers.push_back(opened); }
 
-const std::vector<ScriptedAnswers::MessageBoxShown>& ScriptedAnswers::MessageBoxes()
-{
-    return script().messageBoxes;
-}
+const std::vector<ScriptedAnswers::MessageBoxShown>& ScriptedAnswers::MessageBoxes() { return script().messageBoxes; }
 
 const std::vector<UINT>& ScriptedAnswers::ModalDialogs() { return script().modalDialogs; }
 

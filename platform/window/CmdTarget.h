@@ -41,9 +41,9 @@ protected:
 
 // Declares a class's message map; BEGIN_MESSAGE_MAP / END_MESSAGE_MAP in
 // MessageMap.h define it.
-#define DECLARE_MESSAGE_MAP()                                  \
-protected:                                                     \
-    static const MessageMap* GetThisMessageMap();              \
-                                                               \
-public:                                                        \
+#define DECLARE_MESSAGE_MAP()                     \
+protected:                                        \
+    static const MessageMap* GetThisMessageMap(); \
+                                                  \
+public:                                           \
     const MessageMap* GetMessageMap() const override;

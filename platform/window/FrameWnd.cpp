@@ -8,8 +8,7 @@ IMPLEMENT_DYNAMIC(CFrameWnd, CWnd)
 
 const CRect CFrameWnd::rectDefault{0, 0, 0, 0};
 
-BOOL CFrameWnd::Create(const char*, const char* windowName, DWORD style, const RECT& rect, CWnd* parent,
-                       const char*)
+BOOL CFrameWnd::Create(const char*, const char* windowName, DWORD style, const RECT& rect, CWnd* parent, const char*)
 {
     if (m_hWnd)
         return FALSE;

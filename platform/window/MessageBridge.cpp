@@ -89,8 +89,8 @@ private:
 
 bool handlesPaint(HWND hWnd)
 {
-    return hWnd->object && (hWnd->object->FindMessageEntry(WM_PAINT, 0, 0) ||
-                            hWnd->object->FindMessageEntry(WM_ERASEBKGND, 0, 0));
+    return hWnd->object &&
+           (hWnd->object->FindMessageEntry(WM_PAINT, 0, 0) || hWnd->object->FindMessageEntry(WM_ERASEBKGND, 0, 0));
 }
 
 bool asksCursor(HWND hWnd) { return hWnd->object && hWnd->object->FindMessageEntry(WM_SETCURSOR, 0, 0); }

@@ -15,12 +15,13 @@ template <typename C, typename R, typename... A> struct MemberOf<R (C::*)(A...) 
     using Class = C;
 };
 
-template <auto F> auto* Self(CCmdTarget* target)
-{
-    return static_cast<typename MemberOf<decltype(F)>::Class*>(target);
-}
+template <auto F> auto* Self(CCmdTarget* target) { return static_cast<typename MemberOf<decltype(F)>::Class*>(target); }
 
-template <auto F> LRESULT Void(CCmdTarget* t, WPARAM, LPARAM) { (Self<F>(t)->*F)(); return 0; }
+template <auto F> LRESULT Void(CCmdTarget* t, WPARAM, LPARAM)
+{
+    (Self<F>(t)->*F)();
+    return 0;
+}
 template <auto F> LRESULT Message(CCmdTarget* t, WPARAM wp, LPARAM lp) { return (Self<F>(t)->*F)(wp, lp); }
 template <auto F> LRESULT Timer(CCmdTarget* t, WPARAM wp, LPARAM)
 {
@@ -83,18 +84,21 @@ template <auto F> LRESULT NcHitTest(CCmdTarget* t, WPARAM, LPARAM lp) { return (
 
 } // namespace afxmsg
 
-#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                  \
+#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                        \
     const MessageMap* theClass::GetMessageMap() const { return GetThisMessageMap(); } \
-    const MessageMap* theClass::GetThisMessageMap()                             \
-    {                                                                           \
-        using ThisClass [[maybe_unused]] = theClass;                            \
-        using TheBaseClass = baseClass;                                         \
+    const MessageMap* theClass::GetThisMessageMap()                                   \
+    {                                                                                 \
+        using ThisClass [[maybe_unused]] = theClass;                                  \
+        using TheBaseClass = baseClass;                                               \
         static const MessageMapEntry entries[] = {
-
-#define END_MESSAGE_MAP()                                                       \
-    {0, 0, 0, 0, nullptr}};                                                     \
-        static const MessageMap map{&TheBaseClass::GetThisMessageMap, entries}; \
-        return &map;                                                            \
+#define END_MESSAGE_MAP()                                                   \
+    {                                                                       \
+        0, 0, 0, 0, nullptr                                                 \
+    }                                                                       \
+    }                                                                       \
+    ;                                                                       \
+    static const MessageMap map{&TheBaseClass::GetThisMessageMap, entries}; \
+    return &map;                                                            \
     }
 
 #define ON_COMMAND(id, fn) {WM_COMMAND, 0, UINT(id), UINT(id), &afxmsg::Void<&ThisClass::fn>},
@@ -102,8 +106,7 @@ template <auto F> LRESULT NcHitTest(CCmdTarget* t, WPARAM, LPARAM lp) { return (
 #define ON_BN_CLICKED(id, fn) ON_CONTROL(BN_CLICKED, id, fn)
 #define ON_MESSAGE(msg, fn) {UINT(msg), 0, 0, 0, &afxmsg::Message<&ThisClass::fn>},
 #define ON_REGISTERED_MESSAGE(var, fn) {0, 0, 0, 0, &afxmsg::Message<&ThisClass::fn>, &var},
-#define ON_NOTIFY_REFLECT(code, fn) \
-    {WM_REFLECT_BASE + WM_NOTIFY, UINT(code), 0, 0, &afxmsg::Notify<&ThisClass::fn>},
+#define ON_NOTIFY_REFLECT(code, fn) {WM_REFLECT_BASE + WM_NOTIFY, UINT(code), 0, 0, &afxmsg::Notify<&ThisClass::fn>},
 #define ON_WM_CTLCOLOR_REFLECT() \
     {WM_REFLECT_BASE + WM_CTLCOLORSTATIC, 0, 0, 0, &afxmsg::CtlColorReflect<&ThisClass::CtlColor>},
 
@@ -114,8 +117,7 @@ template <auto F> LRESULT NcHitTest(CCmdTarget* t, WPARAM, LPARAM lp) { return (
 #define ON_WM_QUERYDRAGICON() {WM_QUERYDRAGICON, 0, 0, 0, &afxmsg::QueryDragIcon<&ThisClass::OnQueryDragIcon>},
 #define ON_WM_SETFOCUS() {WM_SETFOCUS, 0, 0, 0, &afxmsg::Focus<&ThisClass::OnSetFocus>},
 #define ON_WM_KILLFOCUS() {WM_KILLFOCUS, 0, 0, 0, &afxmsg::Focus<&ThisClass::OnKillFocus>},
-#define ON_WM_WINDOWPOSCHANGING() \
-    {WM_WINDOWPOSCHANGING, 0, 0, 0, &afxmsg::WindowPos<&ThisClass::OnWindowPosChanging>},
+#define ON_WM_WINDOWPOSCHANGING() {WM_WINDOWPOSCHANGING, 0, 0, 0, &afxmsg::WindowPos<&ThisClass::OnWindowPosChanging>},
 #define ON_WM_HSCROLL() {WM_HSCROLL, 0, 0, 0, &afxmsg::Scroll<&ThisClass::OnHScroll>},
 #define ON_WM_VSCROLL() {WM_VSCROLL, 0, 0, 0, &afxmsg::Scroll<&ThisClass::OnVScroll>},
 #define ON_WM_SETTINGCHANGE() {WM_SETTINGCHANGE, 0, 0, 0, &afxmsg::SettingChange<&ThisClass::OnSettingChange>},

@@ -92,8 +92,7 @@ void releaseRecord(HWND hWnd)
 
 } // namespace
 
-HWND CreateWindowRecord(QWidget* widget, WindowKind kind, DWORD style, DWORD exStyle, int id, HWND owner,
-                        WNDPROC proc)
+HWND CreateWindowRecord(QWidget* widget, WindowKind kind, DWORD style, DWORD exStyle, int id, HWND owner, WNDPROC proc)
 {
     Registry& r = registry();
     auto* hWnd = new HWND__;

@@ -33,30 +33,29 @@ enum class WindowKind { Window, Dialog, Button, Static, Edit, ComboBox, ListView
 struct HWND__ {
     QPointer<QWidget> widget;
     WindowKind kind = WindowKind::Window;
-    WNDPROC proc = nullptr;          // the procedure slot
-    CWnd* object = nullptr;          // the CWnd attached to this window
-    std::unique_ptr<CWnd> wrapper;   // handed out by FromHandle while no object is attached
-    DWORD style = 0;                 // WS_VISIBLE and WS_DISABLED are read from the widget
+    WNDPROC proc = nullptr;        // the procedure slot
+    CWnd* object = nullptr;        // the CWnd attached to this window
+    std::unique_ptr<CWnd> wrapper; // handed out by FromHandle while no object is attached
+    DWORD style = 0;               // WS_VISIBLE and WS_DISABLED are read from the widget
     DWORD exStyle = 0;
     int id = 0;
-    HWND owner = nullptr;            // of a top-level window
-    std::uint64_t serial = 0;        // tells a posted message whether its window still lives
-    std::map<UINT_PTR, int> timers;  // window timer id -> toolkit timer id
-    std::map<int, HWND> children;    // child windows by control id, the first of each id
+    HWND owner = nullptr;           // of a top-level window
+    std::uint64_t serial = 0;       // tells a posted message whether its window still lives
+    std::map<UINT_PTR, int> timers; // window timer id -> toolkit timer id
+    std::map<int, HWND> children;   // child windows by control id, the first of each id
     std::unique_ptr<CMenu> systemMenu;
-    CFont* font = nullptr;           // the font the window was given (WM_SETFONT)
-    std::unique_ptr<CFont> ownFont;  // a dialog's own font, made from its template
-    int defaultButtonId = IDOK;      // of a dialog
-    int progressStep = 10;           // of a progress bar
-    int dispatchDepth = 0;           // toolkit events of this window being handled
+    CFont* font = nullptr;          // the font the window was given (WM_SETFONT)
+    std::unique_ptr<CFont> ownFont; // a dialog's own font, made from its template
+    int defaultButtonId = IDOK;     // of a dialog
+    int progressStep = 10;          // of a progress bar
+    int dispatchDepth = 0;          // toolkit events of this window being handled
     LayeredState layered;
     bool destroying = false;
 };
 
 namespace platform {
 
-HWND CreateWindowRecord(QWidget* widget, WindowKind kind, DWORD style, DWORD exStyle, int id, HWND owner,
-                        WNDPROC proc);
+HWND CreateWindowRecord(QWidget* widget, WindowKind kind, DWORD style, DWORD exStyle, int id, HWND owner, WNDPROC proc);
 // The window behind a widget (or behind the nearest ancestor with one).
 HWND WindowFromWidget(const QObject* widget);
 HWND WindowFromWidgetExact(const QObject* widget);

@@ -32,7 +32,10 @@ LRESULT AfxWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
         return DefWindowProc(hWnd, message, wParam, lParam);
 
     const MSG saved = g_currentMessage;
-    g_currentMessage = {hWnd, message, wParam, lParam,
+    g_currentMessage = {hWnd,
+                        message,
+                        wParam,
+                        lParam,
                         static_cast<DWORD>(QDateTime::currentMSecsSinceEpoch()),
                         platform::MessageBridge::instance().lastCursorPos()};
     const LRESULT result = wnd->WindowProc(message, wParam, lParam);
