@@ -110,6 +110,13 @@ int Mismatches(const QImage& screen, const QImage& picture, const QImage& painte
     return wrong;
 }
 
+// The mismatches once there are none, or in the last screenshot taken.
+int MismatchesOnScreen(const QImage& picture, const QImage& painted, QPoint at, int alpha)
+{
+    const auto count = [&](const QImage& screen) { return Mismatches(screen, picture, painted, at, alpha); };
+    return count(ScreenWhen([&](const QImage& screen) { return count(screen) == 0; }));
+}
+
 xcb_atom_t Atom(xcb_connection_t* c, const char* name)
 {
     xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr);
@@ -249,10 +256,7 @@ private slots:
 
         // Opaque without a compositor: the shape still holds.
         m_popup->ApplyOpacity(100);
-        const QImage painted = m_popup->Widget()->grab().toImage();
-        QCOMPARE(Mismatches(ScreenWhen([&](const QImage& s) { return Mismatches(s, bitmap, painted, area.topLeft(), 255) == 0; }),
-                            bitmap, painted, area.topLeft(), 255),
-                 0);
+        QCOMPARE(MismatchesOnScreen(bitmap, m_popup->Widget()->grab().toImage(), area.topLeft(), 255), 0);
 
         // A whole fade, driven by its timer alone, shows the popup and ends
         // invisible again.
@@ -272,6 +276,7 @@ private slots:
         showPopup();
         QWidget* window = m_popup->Widget();
         const QPoint corner = window->frameGeometry().topLeft();
+        const QRegion dockedShape = window->mask();
         const QPoint grip = corner + QPoint(75, 60);
         const auto pointer = [](QPoint p) { return QStringList{QString::number(p.x()), QString::number(p.y())}; };
 
@@ -279,7 +284,8 @@ private slots:
         Run("xdotool", QStringList{"mousemove"} + pointer(grip - QPoint(100, 80)));
         Run("xdotool", QStringList{"mousemove"} + pointer(grip - QPoint(300, 200)));
         QTRY_COMPARE(window->frameGeometry().topLeft(), corner - QPoint(300, 200));
-        QVERIFY(!m_popup->m_bDocked);
+        // Away from the corner it shows the floating bubble, whose outline has no tail.
+        QCOMPARE(MismatchesOnScreen(QImage("bubble2.bmp"), window->grab().toImage(), corner - QPoint(300, 200), 255), 0);
         QVERIFY(!QSettings("Orvane", "kivowatch").contains("Kivo Tray/X"));
         Run("xdotool", {"mouseup", "1"});
         QTRY_COMPARE(QSettings("Orvane", "kivowatch").value("Kivo Tray/X").toInt(), corner.x() - 300);
@@ -293,7 +299,8 @@ private slots:
         QTRY_COMPARE(window->frameGeometry().topLeft(), corner);
         Run("xdotool", {"mouseup", "3"});
         QTRY_COMPARE(QSettings("Orvane", "kivowatch").value("Kivo Tray/X").toInt(), corner.x());
-        QVERIFY(m_popup->m_bDocked);
+        // Docked again: the bubble with the tail, in the outline it had at the start.
+        QTRY_COMPARE(window->mask(), dockedShape);
     }
 
 private:

@@ -171,21 +171,16 @@ private slots:
         QCOMPARE(posted.size(), size_t(1));
         QCOMPARE(posted[0].wParam, WPARAM(0xFFFF0002));
         QCOMPARE(posted[0].lParam, LPARAM(column * 65536 + 1));
-        QCOMPARE(grid.m_nDblClickRow, 1);
-        QCOMPARE(grid.m_nDblClickColumn, column);
     }
 
     void doubleClickWithoutSelectionPostsNothing()
     {
         CGridList& grid = makeGrid(3);
-        QCOMPARE(grid.m_nDblClickRow, -1);
         CRect client;
         grid.GetClientRect(&client);
         // Below the rows, so the click itself selects nothing either.
         grid.SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(20, client.bottom - 2));
         QVERIFY(takePosted().empty());
-        QCOMPARE(grid.m_nDblClickRow, -1);
-        QCOMPARE(grid.m_nDblClickColumn, -1);
     }
 
     void mouseDoubleClickPostsTheClickedRow()
@@ -216,7 +211,7 @@ private slots:
         QFETCH(int, notifications);
         CGridList& grid = makeGrid(3);
         QTest::mouseClick(viewportOf(grid), Qt::LeftButton, {}, rowPoint(grid, 1));
-        QVERIFY(grid.m_bHasFocus);
+        QVERIFY(CWnd::GetFocus() == &grid);
         takePosted();
 
         if (action == "data") {
@@ -283,7 +278,7 @@ private slots:
         grid.SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
         CWnd* other = m_parent->GetDlgItem(IDC_BTN_SYNC);
         (focused ? static_cast<CWnd*>(&grid) : other)->SetFocus();
-        QCOMPARE(bool(grid.m_bHasFocus), focused);
+        QCOMPARE(CWnd::GetFocus() == &grid, focused);
 
         const QImage image = viewportOf(grid)->grab().toImage();
         CRect row;

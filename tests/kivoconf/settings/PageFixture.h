@@ -8,6 +8,7 @@
 #include "resource.h"
 
 #include <QAbstractScrollArea>
+#include <QLineEdit>
 #include <QTest>
 
 #include <memory>
@@ -71,6 +72,34 @@ inline void ClickRow(CPanelSettings& page, int row)
 {
     QTest::mouseClick(GridViewport(page), Qt::LeftButton, {}, RowPoint(page, row));
     QCoreApplication::processEvents();
+}
+
+// Types the value into the next editor's text field and presses OK.
+inline void EnterInEditor(const std::string& value)
+{
+    ScriptedAnswers::PushModalHandler([value](CDialog& dialog) {
+        qobject_cast<QLineEdit*>(dialog.GetDlgItem(IDC_EDIT_VALUE)->Widget())->setText(QString::fromStdString(value));
+        QTest::mouseClick(dialog.GetDlgItem(IDOK)->Widget(), Qt::LeftButton);
+        if (QTest::currentTestFailed())
+            dialog.EndDialog(IDCANCEL);
+    });
+}
+
+// Edits a row's parameter as a user does, leaving the edit unsynced.
+inline void EditRow(CPanelSettings& page, int row, const std::string& value)
+{
+    ClickRow(page, row);
+    EnterInEditor(value);
+    page.OpenEditor();
+}
+
+// Whether the page holds edits not yet synchronised, as the user learns it:
+// what would drop them asks first. The question's default, No, keeps them.
+inline bool AsksBeforeDiscarding(CPanelSettings& page)
+{
+    const size_t asked = ScriptedAnswers::MessageBoxes().size();
+    page.MayDiscardUnsynced();
+    return ScriptedAnswers::MessageBoxes().size() > asked;
 }
 
 // The rows as "item data:name,value,unit".

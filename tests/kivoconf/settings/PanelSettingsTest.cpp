@@ -2,11 +2,9 @@
 // opens, the unsynced marker, and the reload on entering the page.
 #include "PageFixture.h"
 
-#include "editor/ReadDialog.h"
 #include "shell/KIVODlg.h"
 
 #include <QFile>
-#include <QLineEdit>
 #include <QTemporaryDir>
 
 using kivotest::fake;
@@ -14,23 +12,12 @@ using namespace pagetest;
 
 namespace {
 
-// Ends the next editor with Cancel, noting the index it was opened for.
-void noteEditorIndex(std::vector<int>& opened)
+// Ends the next editor with Cancel, noting the parameter name it shows.
+void noteEditorName(QStringList& opened)
 {
     ScriptedAnswers::PushModalHandler([&opened](CDialog& dialog) {
-        opened.push_back(dynamic_cast<CReadDialog&>(dialog).m_nIndex);
+        opened << Text(dialog, IDC_STATIC_NAME);
         dialog.EndDialog(IDCANCEL);
-    });
-}
-
-// Types the value into the next editor's text field and presses OK.
-void enterInEditor(const std::string& value)
-{
-    ScriptedAnswers::PushModalHandler([value](CDialog& dialog) {
-        qobject_cast<QLineEdit*>(dialog.GetDlgItem(IDC_EDIT_VALUE)->Widget())->setText(QString::fromStdString(value));
-        QTest::mouseClick(dialog.GetDlgItem(IDOK)->Widget(), Qt::LeftButton);
-        if (QTest::currentTestFailed())
-            dialog.EndDialog(IDCANCEL);
     });
 }
 
@@ -113,20 +100,20 @@ private slots:
     void editorOpensForTheSelectedRow_data()
     {
         QTest::addColumn<QString>("how");
-        QTest::addColumn<std::vector<int>>("opened");
-        QTest::newRow("double click on row 2") << "double click" << std::vector<int>{3};
-        QTest::newRow("Enter on the grid") << "enter" << std::vector<int>{3};
-        QTest::newRow("no row selected") << "no selection" << std::vector<int>{};
-        QTest::newRow("grid without the focus") << "no focus" << std::vector<int>{};
+        QTest::addColumn<QStringList>("opened");
+        QTest::newRow("double click on row 2") << "double click" << QStringList{"P3:"};
+        QTest::newRow("Enter on the grid") << "enter" << QStringList{"P3:"};
+        QTest::newRow("no row selected") << "no selection" << QStringList{};
+        QTest::newRow("grid without the focus") << "no focus" << QStringList{};
     }
     void editorOpensForTheSelectedRow()
     {
         QFETCH(QString, how);
-        QFETCH(std::vector<int>, opened);
+        QFETCH(QStringList, opened);
         SetParameters({0, 1, 3});
         auto page = MakePage();
-        std::vector<int> editors;
-        noteEditorIndex(editors);
+        QStringList editors;
+        noteEditorName(editors);
 
         if (how == "double click") {
             doubleClickRow(*page, 2);
@@ -171,13 +158,13 @@ private slots:
                 fake().parameters[index].unreadable = outcome == "unreadable";
                 return true;
             };
-            enterInEditor("42");
+            EnterInEditor("42");
         }
         page->OpenEditor();
 
         QCOMPARE(Rows(*page), (QStringList{"0:P0,V0,U0", "1:P1,V1,U1", "3:P3," + value + ",U3"}));
-        QCOMPARE(page->m_bUnsynced, unsynced);
         QCOMPARE(bool(page->m_staticMarker.IsWindowVisible()), unsynced);
+        QCOMPARE(AsksBeforeDiscarding(*page), unsynced);
     }
 
     void markerBlinksUntilATransfer_data()
@@ -198,9 +185,7 @@ private slots:
         Click(*main, IDC_BTN_SETTINGS);
         CPanelSettings& page = *main->SettingsPage();
         CStatic& marker = page.m_staticMarker;
-        ClickRow(page, 1);
-        enterInEditor("7");
-        page.OpenEditor();
+        EditRow(page, 1, "7");
         QVERIFY(marker.IsWindowVisible());
 
         std::vector<bool> shown;
@@ -224,7 +209,7 @@ private slots:
             shown.push_back(marker.IsWindowVisible());
         }
         QCOMPARE(shown, (std::vector<bool>{false, false}));
-        QVERIFY(!page.m_bUnsynced);
+        QVERIFY(!AsksBeforeDiscarding(page));
     }
 
     // Whatever would reload the table or end the program asks before it
@@ -269,10 +254,8 @@ private slots:
         Click(*main, IDC_BTN_SETTINGS);
         CPanelSettings& settings = *main->SettingsPage();
         if (edited) {
-            ClickRow(settings, 1);
-            enterInEditor("7");
-            settings.OpenEditor();
-            QVERIFY(settings.m_bUnsynced);
+            EditRow(settings, 1, "7");
+            QVERIFY(settings.m_staticMarker.IsWindowVisible());
             fake().parameters[1].value = "V1";
         }
         QTemporaryDir folder;
@@ -313,7 +296,7 @@ private slots:
         QCOMPARE(QString::fromStdString(settings.m_pGrid->GetItemText(1, 1)), value);
         QCOMPARE(QFile::exists(csv), action == "export" && loads == 1);
         // Edits the user kept still blink; let go, they ask no more.
-        QCOMPARE(settings.m_bUnsynced, answer == IDNO);
+        QCOMPARE(AsksBeforeDiscarding(settings), answer == IDNO);
     }
 
     void enteringThePageReloadsTheTable()

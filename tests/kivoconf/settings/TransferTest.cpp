@@ -100,8 +100,8 @@ private slots:
         auto page = MakePage();
         QCOMPARE(Text(*page, IDC_STATIC_STATE), QString("---"));
         page->m_progress.SetPos(37);
-        page->m_bUnsynced = true;
-        page->m_staticMarker.ShowWindow(SW_SHOW);
+        EditRow(*page, 1, "7");
+        QVERIFY(page->m_staticMarker.IsWindowVisible());
         fake().parameters[1].value = "reloaded";
         const TransferKind kind = start.contains("Loading") ? TransferKind::Load : TransferKind::Save;
         fake().scriptTransfer(kind, progress, static_cast<unsigned char>(finalState));
@@ -117,8 +117,8 @@ private slots:
         QVERIFY(!QApplication::overrideCursor());
         // Every transfer ends with the table refilled and the edits forgotten.
         QCOMPARE(Rows(*page), (QStringList{"0:P0,V0,U0", "1:P1,reloaded,U1"}));
-        QVERIFY(!page->m_bUnsynced);
         QVERIFY(!page->m_staticMarker.IsWindowVisible());
+        QVERIFY(!AsksBeforeDiscarding(*page));
     }
 
     // The bar follows the state byte while the transfer runs, under the

@@ -1,4 +1,5 @@
 // The main window and its poll cycle, against the fake device library.
+#include "../settings/PageFixture.h"
 #include "FakeKivo.h"
 #include "resource.h"
 #include "settings/PanelSettings.h"
@@ -341,19 +342,21 @@ private slots:
     void unsyncedMarkerBlinksWhileEditsAreUnsynced()
     {
         connectModule();
+        pagetest::SetParameters({0, 1});
         auto dialog = openMainWindow();
         dialog->PollOnce();
         click(*dialog, IDC_BTN_SETTINGS);
-        CStatic& marker = dialog->SettingsPage()->m_staticMarker;
-        dialog->SettingsPage()->m_bUnsynced = true;
+        CPanelSettings& page = *dialog->SettingsPage();
+        CStatic& marker = page.m_staticMarker;
+        pagetest::EditRow(page, 1, "7");
         std::vector<bool> shown;
         for (int tick = 0; tick < 4; ++tick) {
             dialog->PollOnce();
             shown.push_back(marker.IsWindowVisible());
         }
-        QCOMPARE(shown, (std::vector<bool>{true, false, true, false}));
-        dialog->PollOnce();
-        dialog->SettingsPage()->m_bUnsynced = false;
+        QCOMPARE(shown, (std::vector<bool>{false, true, false, true}));
+        // The table reloaded, nothing is unsynced: the marker blinks no more.
+        page.RefreshTable();
         dialog->PollOnce();
         QVERIFY(!marker.IsWindowVisible());
     }

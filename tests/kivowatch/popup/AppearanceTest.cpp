@@ -1,15 +1,8 @@
 // The appearance dialog as the tray menu's "Skin" command runs it: what it
 // opens with, and what OK and Cancel apply to the popup and store.
 #include "PopupTestBase.h"
-#include "ScriptedAnswers.h"
-#include "popup/PopupDialog.h"
-#include "popup/SkinCommand.h"
-#include "resource.h"
 
-#include <QCheckBox>
-#include <QComboBox>
 #include <QPushButton>
-#include <QSlider>
 #include <QTest>
 
 #include <functional>
@@ -27,18 +20,6 @@ void WriteSkins(SkinFolder& folder, int count)
         folder.writeBitmap(QStringLiteral("docked%1.bmp").arg(i), QSize(100 + 10 * i, 80), Qt::darkGreen);
     }
 }
-
-template <typename Widget> Widget* Control(CDialog& dialog, int id)
-{
-    return qobject_cast<Widget*>(dialog.GetDlgItem(id)->Widget());
-}
-
-struct Seen {
-    QStringList names;
-    int selected = -2;
-    int position = -1;
-    bool checked = false;
-};
 
 using Action = std::function<void(CDialog&)>;
 
@@ -60,12 +41,7 @@ class AppearanceTest : public QObject, public PopupTestBase {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { ScriptedAnswers::Enable(); }
-    void init()
-    {
-        reset();
-        ScriptedAnswers::Reset();
-    }
+    void init() { reset(); }
 
     void theDialogOpensWithTheSkinsAndThePopupsSettings_data()
     {
@@ -99,17 +75,7 @@ private slots:
         CPopupDialog popup;
         QVERIFY(popup.Create(IDD_POPUP));
 
-        Seen seen;
-        ScriptedAnswers::PushModalHandler([&seen](CDialog& dialog) {
-            auto* combo = Control<QComboBox>(dialog, IDC_SKIN_COMBO);
-            for (int i = 0; i < combo->count(); ++i)
-                seen.names << combo->itemText(i);
-            seen.selected = combo->currentIndex();
-            seen.position = Control<QSlider>(dialog, IDC_TRANSPARENCY)->value();
-            seen.checked = Control<QCheckBox>(dialog, IDC_ALWAYS_ON_TOP)->isChecked();
-            dialog.EndDialog(IDCANCEL);
-        });
-        RunSkinCommand(popup, nullptr);
+        const OfferedAppearance seen = AppearanceOffered(popup);
         QCOMPARE(seen.names, names);
         QCOMPARE(seen.selected, selected);
         QCOMPARE(seen.position, position);
@@ -170,14 +136,16 @@ private slots:
 
         ScriptedAnswers::PushModalHandler(action);
         RunSkinCommand(popup, nullptr);
-        QCOMPARE(popup.m_nWidth, width);
+        QCOMPARE(WindowRect(popup).width(), width);
         QCOMPARE((QVariantList{PopupTestBase::stored("Skin"), PopupTestBase::stored("Transparency"),
                                PopupTestBase::stored("AlwaysOnTop")}),
                  stored);
-        QCOMPARE(popup.m_bAlwaysOnTop, onTop);
-        QCOMPARE(popup.m_nTransparency, transparency);
         QCOMPARE(FadeTimerRuns(), fades);
-        QCOMPARE(qRound(popup.Widget()->windowOpacity() * 255), opacity * 255 / 100);
+        QCOMPARE(Alpha(popup), opacity * 255 / 100);
+        // What the popup now holds, as the dialog shows it when opened again.
+        const OfferedAppearance now = AppearanceOffered(popup);
+        QCOMPARE(now.checked, onTop);
+        QCOMPARE(now.position, transparency);
     }
 };
 

@@ -2,8 +2,6 @@
 // placement, skins, opacity and fade, dragging, painting and keys.
 #include "PopupTestBase.h"
 #include "popup/DataFiles.h"
-#include "popup/PopupDialog.h"
-#include "resource.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -27,16 +25,41 @@ std::unique_ptr<CPopupDialog> ShownPopup()
     return popup;
 }
 
-QRect WindowRect(const CPopupDialog& popup)
+QImage Painted(const CPopupDialog& popup) { return popup.Widget()->grab().toImage(); }
+
+// The picture behind the text, as painted in the middle of the bubble.
+QColor Background(const CPopupDialog& popup) { return Painted(popup).pixelColor(75, 70); }
+
+bool Shows(const QImage& painted, QRgb colour)
 {
-    CRect r;
-    popup.GetWindowRect(&r);
-    return QRect(r.left, r.top, r.Width(), r.Height());
+    for (int y = 0; y < painted.height(); ++y) {
+        for (int x = 0; x < painted.width(); ++x) {
+            if (painted.pixel(x, y) == colour)
+                return true;
+        }
+    }
+    return false;
 }
 
-int Alpha(const CPopupDialog& popup) { return qRound(popup.Widget()->windowOpacity() * 255); }
+QColor BubbleColour(bool docked) { return docked ? kDockedColour : kFloatingColour; }
 
-QImage Painted(const CPopupDialog& popup) { return popup.Widget()->grab().toImage(); }
+// Whether the painted text runs left from its points. Every point of
+// SkinLines lies at x = y - 1, so right-aligned text there ends left of that
+// diagonal; left-aligned text, the built-in look's too, crosses it. A few
+// pixels of slack allow for an italic overhang.
+bool RightAligned(const QImage& painted)
+{
+    const QRgb background = painted.pixel(painted.width() - 1, painted.height() - 1);
+    const QRgb colourKey = qRgb(255, 0, 255);
+    for (int y = 0; y < painted.height(); ++y) {
+        for (int x = y + 4; x < painted.width(); ++x) {
+            const QRgb pixel = painted.pixel(x, y);
+            if (pixel != background && pixel != colourKey)
+                return false;
+        }
+    }
+    return true;
+}
 
 // What a window paints. Updates arrive in their own time; asking for one
 // pixel more and waiting for it shows what else was pending.
@@ -117,12 +140,13 @@ private slots:
         if (alwaysOnTop.isValid())
             store("AlwaysOnTop", alwaysOnTop.toInt());
         const auto popup = ShownPopup();
-        QCOMPARE(popup->m_nTransparency, resting);
-        QCOMPARE(popup->m_bAlwaysOnTop, onTop);
         QCOMPARE(Alpha(*popup), opacity * 255 / 100);
         QVERIFY(popup->GetExStyle() & WS_EX_LAYERED);
         QVERIFY(!(popup->GetExStyle() & WS_EX_APPWINDOW));
         QCOMPARE(popup->GetWindowText(), std::string("Kivo"));
+        const OfferedAppearance offered = AppearanceOffered(*popup);
+        QCOMPARE(offered.position, resting);
+        QCOMPARE(offered.checked, onTop);
     }
 
     void placementAtCreation_data()
@@ -150,9 +174,8 @@ private slots:
         }
         const auto popup = ShownPopup();
         QCOMPARE(WindowRect(*popup), QRect(topLeft, kBubbleSize));
-        QCOMPARE(popup->m_bDocked, docked);
-        QCOMPARE(QPoint(popup->m_nPosX, popup->m_nPosY), topLeft);
-        // Creation records the position but stores nothing.
+        QCOMPARE(Background(*popup), BubbleColour(docked));
+        // Creation stores no position.
         QCOMPARE(stored("X"), x);
         QCOMPARE(stored("Y"), y);
     }
@@ -210,8 +233,10 @@ private slots:
         prepare(folder());
         QCOMPARE(popup.LoadSkin(index), result);
         QCOMPARE(stored("Skin"), storedSkin);
-        QCOMPARE(QSize(popup.m_nWidth, popup.m_nHeight), size);
-        QCOMPARE(popup.m_bRightAlign, rightAligned);
+        // The window made now shows what was loaded.
+        QVERIFY(popup.Create(IDD_POPUP, nullptr));
+        QCOMPARE(WindowRect(popup).size(), size);
+        QCOMPARE(RightAligned(Painted(popup)), rightAligned);
     }
 
     void picturesAndSkinsFromTheInstalledFolder_data()
@@ -248,7 +273,8 @@ private slots:
         const bool loaded = popup.LoadSkin(index);
         SetInstalledDataFolder({});
         QVERIFY(loaded);
-        QCOMPARE(QSize(popup.m_nWidth, popup.m_nHeight), size);
+        QVERIFY(popup.Create(IDD_POPUP, nullptr));
+        QCOMPARE(WindowRect(popup).size(), size);
     }
 
     void theStoredSkinIsLoadedAtConstruction()
@@ -257,7 +283,7 @@ private slots:
         folder().writeBitmap("docked.bmp", QSize(200, 100), Qt::darkGreen);
         const auto popup = ShownPopup();
         QCOMPARE(WindowRect(*popup), QRect(Corner(QSize(200, 100)), QSize(200, 100)));
-        QCOMPARE(popup->m_crLabel, RGB(10, 20, 30));
+        QVERIFY2(Shows(Painted(*popup), qRgb(10, 20, 30)), "the labels in the skin's colour");
         QCOMPARE(stored("Skin"), QVariant(0));
     }
 
@@ -324,7 +350,7 @@ private slots:
         popup->MoveWindow(placedAt.x(), placedAt.y(), kBubbleSize.width(), kBubbleSize.height());
         popup->SendMessage(WM_SETTINGCHANGE, change);
         QCOMPARE(WindowRect(*popup).topLeft(), topLeft);
-        QCOMPARE(popup->m_bDocked, docked);
+        QCOMPARE(Background(*popup), BubbleColour(docked));
         // Only a drag stores a position.
         QCOMPARE(stored("X"), storedTopLeft.isValid() ? QVariant(storedTopLeft.toPoint().x()) : QVariant());
     }
@@ -454,8 +480,7 @@ private slots:
         for (const Step& step : steps) {
             Mouse(*popup, WM_MOUSEMOVE, anchor + step.move);
             QCOMPARE(WindowRect(*popup).topLeft(), step.topLeft);
-            QCOMPARE(popup->m_bDocked, step.docked);
-            QCOMPARE(QPoint(popup->m_nPosX, popup->m_nPosY), step.topLeft);
+            QCOMPARE(Background(*popup), BubbleColour(step.docked));
             QVERIFY(!stored("X").isValid());
         }
         Mouse(*popup, up, anchor);
@@ -484,14 +509,14 @@ private slots:
     void theBackgroundIsThePictureOfThePlacement()
     {
         const auto popup = ShownPopup();
-        QCOMPARE(Painted(*popup).pixelColor(75, 70), kDockedColour);
+        QCOMPARE(Background(*popup), kDockedColour);
         Mouse(*popup, WM_LBUTTONDOWN, {20, 20});
         Mouse(*popup, WM_MOUSEMOVE, {0, 0});
-        QCOMPARE(Painted(*popup).pixelColor(75, 70), kFloatingColour);
+        QCOMPARE(Background(*popup), kFloatingColour);
         // The window moved with the pointer, so the way back is another step from the anchor.
         Mouse(*popup, WM_MOUSEMOVE, {40, 40});
         Mouse(*popup, WM_LBUTTONUP, {20, 20});
-        QCOMPARE(Painted(*popup).pixelColor(75, 70), kDockedColour);
+        QCOMPARE(Background(*popup), kDockedColour);
     }
 
     void theColourKeyShapesTheWindow()

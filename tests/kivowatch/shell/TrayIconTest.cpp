@@ -254,7 +254,10 @@ private slots:
         for (const std::string& file : ScriptedAnswers::ShellExecutes())
             tried << QString::fromStdString(file);
         QCOMPARE(tried, attempts);
-        QCOMPARE(link.m_crText, visited ? CStaticLink::kVisited : CStaticLink::kUnvisited);
+        // The link takes its colour as it paints.
+        link.Widget()->grab();
+        QCOMPARE(link.Widget()->palette().color(QPalette::WindowText),
+                 platform::ToQColor(visited ? CStaticLink::kVisited : CStaticLink::kUnvisited));
         QCOMPARE(ScriptedAnswers::Beeps(), visited ? 0 : 1);
     }
 };
