@@ -112,8 +112,15 @@ void FinishKeyedPaint(HWND hWnd, const QImage& canvas)
     hWnd->layered.keyMask = std::move(keyMask);
     if (shape == hWnd->layered.keyShape)
         return;
+    // This paint was clipped to the old shape: what the new one takes in
+    // (a docked bubble's tail) has not been drawn, so it is drawn next.
+    const QRegion takenIn = hWnd->layered.keyShape.isEmpty() ? QRegion() : shape - hWnd->layered.keyShape;
     hWnd->layered.keyShape = shape;
     applyShape(hWnd);
+    if (!takenIn.isEmpty()) {
+        hWnd->layered.shownCanvas = QImage();
+        w->update(takenIn);
+    }
     flushDisplay();
 }
 

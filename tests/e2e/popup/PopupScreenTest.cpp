@@ -299,8 +299,10 @@ private slots:
         QTRY_COMPARE(window->frameGeometry().topLeft(), corner);
         Run("xdotool", {"mouseup", "3"});
         QTRY_COMPARE(QSettings("Orvane", "kivowatch").value("Kivo Tray/X").toInt(), corner.x());
-        // Docked again: the bubble with the tail, in the outline it had at the start.
+        // Docked again: the bubble with the tail, in the outline it had at the
+        // start, and on the screen whole, tail included.
         QTRY_COMPARE(window->mask(), dockedShape);
+        QCOMPARE(MismatchesOnScreen(QImage("bubble1.bmp"), window->grab().toImage(), corner, 255), 0);
     }
 
 private:
