@@ -20,6 +20,33 @@ fail() {
   exit 1
 }
 
+# An X server started without -noreset (as xvfb-run starts it) resets when
+# its last client goes, and the reset drops a client that connected in the
+# meantime: the previous test's last program leaving as this test's first
+# one comes, or a program killed as the next starts. One connection held for
+# the test's length keeps the server from resetting. Its answer shows that
+# it got through; one dropped by a reset already under way ends, and is made
+# again.
+hold_display() {
+  local pid
+  for _ in $(seq 5); do
+    : >"$WORK/display-hold"
+    xdotool getmouselocation sleep 86400 >"$WORK/display-hold" 2>&1 &
+    pid=$!
+    for _ in $(seq 50); do
+      grep -q '^x:' "$WORK/display-hold" && { PIDS+=("$pid"); return 0; }
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+  done
+  return 1
+}
+if [ -n "${DISPLAY:-}" ]; then
+  hold_display || { echo "FAIL: no connection to the display $DISPLAY: $(cat "$WORK/display-hold")" >&2; exit 1; }
+fi
+
 # Starts a program in the background; its process id goes to PIDS and $LAST_PID.
 start() {
   "$@" >"$WORK/out.log" 2>&1 &
