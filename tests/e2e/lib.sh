@@ -117,15 +117,50 @@ docked_icon() {
 }
 icon_docked() { docked_icon >/dev/null; }
 
-# The pointer over the icon $ICON; a right click there, then the keys that
-# choose a menu item (the test says with menu_open when its menu is open).
+# True while the window has the keyboard focus.
+focused() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
+
+no_window() { ! xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
+
+# A menu: the one window of the program (kivowatch unless named) that
+# bypasses the window manager.
+menu_window() {
+  local w
+  for w in $(xdotool search --onlyvisible --class "^${1:-kivowatch}\$" 2>/dev/null); do
+    xwininfo -id "$w" | grep -q 'Override Redirect State: yes' && { echo "$w"; return 0; }
+  done
+  return 1
+}
+menu_open() { menu_window "$@" >/dev/null; }
+menu_closed() { ! menu_window "$@" >/dev/null; }
+
+# The pointer over the icon $ICON, whose place is read each time: a panel
+# lays its items out again as windows come and go.
 point_at_icon() {
+  local X Y WIDTH HEIGHT SCREEN WINDOW
   eval "$(xdotool getwindowgeometry --shell "$ICON")"
   xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
 }
+pointer_on_icon() {
+  local X Y WIDTH HEIGHT SCREEN WINDOW px py
+  eval "$(xdotool getmouselocation --shell)"
+  px=$X py=$Y
+  eval "$(xdotool getwindowgeometry --shell "$ICON")"
+  [ "$px" -ge "$X" ] && [ "$px" -lt $((X + WIDTH)) ] && [ "$py" -ge "$Y" ] && [ "$py" -lt $((Y + HEIGHT)) ]
+}
+where_pointer_and_icon() {
+  echo "pointer $(xdotool getmouselocation), icon $(xdotool getwindowgeometry "$ICON" | tr -s ' \n' ' ')"
+}
+# A right click on the icon, then the keys that choose a menu item. The click
+# is made again only when the icon had moved away from under the pointer.
 choose_from_menu() {
   point_at_icon
   xdotool click 3
-  within 5 menu_open || fail "no menu after a right click"
+  if ! within 5 menu_open; then
+    pointer_on_icon && fail "no menu after a right click on the icon: $(where_pointer_and_icon)"
+    point_at_icon
+    xdotool click 3
+    within 5 menu_open || fail "no menu after a right click on the icon, which had moved: $(where_pointer_and_icon)"
+  fi
   xdotool key "$@"
 }
