@@ -20,6 +20,33 @@ fail() {
   exit 1
 }
 
+# An X server started without -noreset (as xvfb-run starts it) resets when
+# its last client goes, and the reset drops a client that connected in the
+# meantime: the previous test's last program leaving as this test's first
+# one comes, or a program killed as the next starts. One connection held for
+# the test's length keeps the server from resetting. Its answer shows that
+# it got through; one dropped by a reset already under way ends, and is made
+# again.
+hold_display() {
+  local pid
+  for _ in $(seq 5); do
+    : >"$WORK/display-hold"
+    xdotool getmouselocation sleep 86400 >"$WORK/display-hold" 2>&1 &
+    pid=$!
+    for _ in $(seq 50); do
+      grep -q '^x:' "$WORK/display-hold" && { PIDS+=("$pid"); return 0; }
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+  done
+  return 1
+}
+if [ -n "${DISPLAY:-}" ]; then
+  hold_display || { echo "FAIL: no connection to the display $DISPLAY: $(cat "$WORK/display-hold")" >&2; exit 1; }
+fi
+
 # Starts a program in the background; its process id goes to PIDS and $LAST_PID.
 start() {
   "$@" >"$WORK/out.log" 2>&1 &
@@ -90,15 +117,50 @@ docked_icon() {
 }
 icon_docked() { docked_icon >/dev/null; }
 
-# The pointer over the icon $ICON; a right click there, then the keys that
-# choose a menu item (the test says with menu_open when its menu is open).
+# True while the window has the keyboard focus.
+focused() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
+
+no_window() { ! xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
+
+# A menu: the one window of the program (kivowatch unless named) that
+# bypasses the window manager.
+menu_window() {
+  local w
+  for w in $(xdotool search --onlyvisible --class "^${1:-kivowatch}\$" 2>/dev/null); do
+    xwininfo -id "$w" | grep -q 'Override Redirect State: yes' && { echo "$w"; return 0; }
+  done
+  return 1
+}
+menu_open() { menu_window "$@" >/dev/null; }
+menu_closed() { ! menu_window "$@" >/dev/null; }
+
+# The pointer over the icon $ICON, whose place is read each time: a panel
+# lays its items out again as windows come and go.
 point_at_icon() {
+  local X Y WIDTH HEIGHT SCREEN WINDOW
   eval "$(xdotool getwindowgeometry --shell "$ICON")"
   xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
 }
+pointer_on_icon() {
+  local X Y WIDTH HEIGHT SCREEN WINDOW px py
+  eval "$(xdotool getmouselocation --shell)"
+  px=$X py=$Y
+  eval "$(xdotool getwindowgeometry --shell "$ICON")"
+  [ "$px" -ge "$X" ] && [ "$px" -lt $((X + WIDTH)) ] && [ "$py" -ge "$Y" ] && [ "$py" -lt $((Y + HEIGHT)) ]
+}
+where_pointer_and_icon() {
+  echo "pointer $(xdotool getmouselocation), icon $(xdotool getwindowgeometry "$ICON" | tr -s ' \n' ' ')"
+}
+# A right click on the icon, then the keys that choose a menu item. The click
+# is made again only when the icon had moved away from under the pointer.
 choose_from_menu() {
   point_at_icon
   xdotool click 3
-  within 5 menu_open || fail "no menu after a right click"
+  if ! within 5 menu_open; then
+    pointer_on_icon && fail "no menu after a right click on the icon: $(where_pointer_and_icon)"
+    point_at_icon
+    xdotool click 3
+    within 5 menu_open || fail "no menu after a right click on the icon, which had moved: $(where_pointer_and_icon)"
+  fi
   xdotool key "$@"
 }

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# kivowatch's desktop notifications, with a fake notification service on a
-# private session bus and the module served by kivosim: nothing for the state
-# found at start-up; the module arriving, going and coming back (the return
-# replacing the departure); a low battery once, though the input then falls
-# further; the state LOW_VIN. (Switching them off: KivoWatchDlgTest.)
+# kivowatch's desktop notifications, with a fake desktop (notification
+# service and StatusNotifierItem host) on a private session bus and the
+# module served by kivosim: nothing for the state found at start-up; the
+# module arriving, going and coming back (the return replacing the
+# departure); a low battery once, though the input then falls further; the
+# state LOW_VIN. (Switching them off: KivoWatchDlgTest.)
 source "$(dirname "$0")/../lib.sh"
 HERE=$(cd "$(dirname "$0")" && pwd)
 KIVOSIM="$BUILD/bin/kivosim"
@@ -12,7 +13,7 @@ SOCKET="$XDG_RUNTIME_DIR/kivo/module.sock"
 eval "$(dbus-daemon --config-file="$HERE/../../support/dbus/session-bus.conf" --fork --print-address=1 \
   --print-pid=1 | { read -r a; read -r p; echo "export DBUS_SESSION_BUS_ADDRESS='$a'; BUS_PID=$p"; })"
 PIDS+=("$BUS_PID")
-/usr/bin/python3 "$HERE/fake_desktop.py" --log "$WORK/desktop.log" --no-watcher --notifications &
+/usr/bin/python3 "$HERE/fake_desktop.py" --log "$WORK/desktop.log" --notifications &
 PIDS+=($!)
 
 logged() { grep -q "$1" "$WORK/desktop.log" 2>/dev/null; }
@@ -29,20 +30,23 @@ ctl unplug
 
 run_kivowatch() {
   cd "$BUILD/share/kivowatch"
-  KIVO_DEVICE="socket:$SOCKET" KIVO_TRAY=xembed start "$BUILD/bin/kivowatch"
+  KIVO_DEVICE="socket:$SOCKET" start "$BUILD/bin/kivowatch"
   APP_PID=$LAST_PID
   cd "$WORK"
   wait_for_window '^Kivo$' 10 >/dev/null || fail "kivowatch did not start"
 }
 
 clients() { "$KIVOSIM" ctl --socket "$SOCKET" status | grep -qx "clients=$1"; }
+tooltip_is() { [ "$(/usr/bin/python3 "$HERE/sni.py" "$ITEM" tooltip)" = "$1" ]; }
 
 run_kivowatch
 # What kivowatch finds at its first watch tick is the start-up state, which
 # is never announced: plug the module in only once kivowatch is connected to
-# the service and a watch period (1 s) has passed.
+# the service and has had that tick, which writes the item's tooltip.
 within 10 clients 2 || fail "kivowatch did not connect to kivosim"
-sleep 1.5
+within 10 logged '^register ' || fail "the icon did not register as a StatusNotifierItem"
+ITEM=$(awk '/^register / { print $2; exit }' "$WORK/desktop.log")
+within 10 tooltip_is 'Kivo: No device' || fail "no first watch tick without the module"
 ctl plug
 within 10 logged '^notify kivowatch|Kivo connected|' || fail "no notification when the module came"
 logged 'Kivo disconnected' && fail "the module missing at start-up was notified"

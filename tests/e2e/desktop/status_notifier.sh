@@ -21,7 +21,6 @@ opacity() {
   xprop -id "$POPUP" _NET_WM_WINDOW_OPACITY | awk -F' = ' 'NF == 2 { print $2; found = 1 } END { if (!found) print 4294967295 }'
 }
 opacity_above() { [ "$(opacity)" -gt "$1" ]; }
-no_window() { ! xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
 menu_is() { [ "$(sni menu | tr '\n' ' ')" = "$1" ]; }
 stored_notify() { grep -q "^Notify=$1" "$XDG_CONFIG_HOME/Orvane/kivowatch.conf" 2>/dev/null; }
 

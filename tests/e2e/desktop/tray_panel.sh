@@ -18,21 +18,26 @@ KIVO_DEVICE=sim:steady KIVO_TRAY=xembed start "$BUILD/bin/kivowatch"
 cd "$WORK"
 within 10 icon_docked || fail "the icon did not dock in tint2's tray"
 ICON=$(docked_icon)
-sleep 0.5 # the icon's first paint after docking
-eval "$(xdotool getwindowgeometry --shell "$ICON")"
-import -window root "$WORK/screen.png"
-import -window root -crop $((WIDTH * 6))x$((HEIGHT + 12))+$((X - WIDTH * 4))+$((Y - 6)) +repage \
-  "$WORK/panel.png"
-convert "$WORK/panel.png" -scale 400% "$SHOTS/kivowatch-dark-panel.png"
 
 # The panel beside the icon and the icon window's four corners, which the
-# picture's rounded tile leaves clear (but for a trace of its edge).
-panel=$(pixel $((X - 1)) $((Y + HEIGHT / 2)))
-for corner in "0 0" "$((WIDTH - 1)) 0" "0 $((HEIGHT - 1))" "$((WIDTH - 1)) $((HEIGHT - 1))"; do
-  set -- $corner
-  seen=$(pixel $((X + $1)) $((Y + $2)))
-  near "$seen" "$panel" || fail "icon corner +$1+$2 shows ($seen), the panel beside it ($panel)"
-done
-# And the image itself is there: its centre is not the panel's colour.
-near "$(pixel $((X + WIDTH / 2)) $((Y + HEIGHT / 2)))" "$panel" && fail "the icon's image is missing"
+# picture's rounded tile leaves clear (but for a trace of its edge); the
+# image itself at the centre. Until the icon's first paint after docking
+# the tray shows the panel there, or a background taken before the icon
+# had its place: the look is awaited, and what was last seen is reported.
+looks_right() {
+  local corner seen panel
+  eval "$(xdotool getwindowgeometry --shell "$ICON")"
+  import -window root "$WORK/screen.png"
+  panel=$(pixel $((X - 1)) $((Y + HEIGHT / 2)))
+  seen=$(pixel $((X + WIDTH / 2)) $((Y + HEIGHT / 2)))
+  near "$seen" "$panel" && { LOOK="the icon's image is missing: its centre shows the panel ($panel)"; return 1; }
+  for corner in "0 0" "$((WIDTH - 1)) 0" "0 $((HEIGHT - 1))" "$((WIDTH - 1)) $((HEIGHT - 1))"; do
+    set -- $corner
+    seen=$(pixel $((X + $1)) $((Y + $2)))
+    near "$seen" "$panel" || { LOOK="icon corner +$1+$2 shows ($seen), the panel beside it ($panel)"; return 1; }
+  done
+}
+within 10 looks_right || fail "$LOOK"
+convert "$WORK/screen.png" -crop $((WIDTH * 6))x$((HEIGHT + 12))+$((X - WIDTH * 4))+$((Y - 6)) +repage \
+  -scale 400% "$SHOTS/kivowatch-dark-panel.png"
 exit 0

@@ -24,25 +24,23 @@ wait_for_name "$id" '^Kivo Connected v1\.2 Mode:Automotive$' 5 || fail "title wi
 shot_window "$id" "$SHOTS/kivoconf-status-page.png"
 less_than "$(darkest "$SHOTS/kivoconf-status-page.png" $STATUS_TEXT)" 0.35 ||
   fail "page buttons look disabled with a module"
-full=$(xdotool getwindowgeometry "$id" | awk '/Geometry/ { split($2, s, "x"); print s[2] }')
+height() { xdotool getwindowgeometry "$id" | awk '/Geometry/ { split($2, s, "x"); print s[2] }'; }
+height_is() { [ "$(height)" -eq "$1" ]; }
+full=$(height)
 
 xdotool mousemove --window "$id" 470 110 click 1
-sleep 0.5
-reduced=$(xdotool getwindowgeometry "$id" | awk '/Geometry/ { split($2, s, "x"); print s[2] }')
-[ "$((full - reduced))" -eq 468 ] || fail "Minimize shrank the window from $full to $reduced"
+within 5 height_is $((full - 468)) || fail "Minimize shrank the window from $full to $(height)"
 shot_window "$id" "$SHOTS/kivoconf-reduced.png"
 
-# The system menu's last entry opens the about box.
+# The system menu's last entry opens the about box. Once the menu is up,
+# the keys reach it in their order.
 xdotool windowfocus --sync "$id" key alt+space
-sleep 0.5
-xdotool key Up
-sleep 0.3
-xdotool key Return
+within 5 menu_open kivoconf || fail "alt+space opened no system menu"
+xdotool key Up Return
 about=$(wait_for_window '^About Kivo$' 5) || fail "no about box"
 shot_window "$about" "$SHOTS/kivoconf-about.png"
 xdotool key --window "$about" Return
-sleep 0.3
-xdotool search --onlyvisible --name '^About Kivo$' >/dev/null && fail "the about box stayed open"
+within 5 no_window '^About Kivo$' || fail "the about box stayed open"
 
 # Escape ends the program.
 xdotool windowfocus --sync "$id" key Escape

@@ -27,9 +27,11 @@ row_y() { echo $((162 + 15 * $1)); }
 ROW_VOUT_SET=1
 ROW_IOUT_LIMIT=2
 ROW_CONFIG1=15
-# The editor's value field and OK button.
+# The editor's value field and OK button, and a pixel of the highlight
+# frame that OK has as the default button.
 EDITOR_VALUE="300 22"
 EDITOR_OK="102 214"
+EDITOR_OK_FRAME="12 204"
 
 # Colour of one pixel of an image, as srgb(r,g,b).
 pixel() { convert "$1" -format "%[pixel:p{$2,$3}]" info: | sed 's/srgba\?(\([0-9]*,[0-9]*,[0-9]*\).*/\1/'; }
@@ -41,6 +43,9 @@ edge_at() {
 }
 # True when the pixel is in the highlight blue of a progress bar's fill.
 is_fill() { pixel "$1" $2 $3 | awk -F, '{ exit !($3 > 150 && $1 < 120) }'; }
+# True when the pixel is bluish, as a focus or default button frame.
+is_bluish() { pixel "$1" $2 $3 | awk -F, '{ exit !($3 > $1 + 50) }'; }
+marker_shows() { shot_window "$MAIN" "$WORK/marker.png"; less_than "$(darkest "$WORK/marker.png" $MARKER)" 0.35; }
 
 click_at() { xdotool mousemove --window "$MAIN" $1 click 1; }
 double_click_row() { xdotool mousemove --window "$MAIN" 100 "$(row_y "$1")" click --repeat 2 --delay 60 1; }
@@ -55,10 +60,15 @@ wait_for_full_bar() {
   return 1
 }
 
+# A new window shows what lay beneath it until it draws itself, so the
+# editor is ready for keys and a picture once it has the focus and its OK
+# button shows.
+editor_drawn() { shot_window "$EDITOR" "$WORK/editor.png"; is_bluish "$WORK/editor.png" $EDITOR_OK_FRAME; }
 open_editor() {
   double_click_row "$1"
   EDITOR=$(wait_for_window '^Kivo Parameter$' 5) || fail "no editor for row $1"
-  sleep 0.3
+  within 5 focused "$EDITOR" || fail "the editor for row $1 did not take the focus"
+  within 5 editor_drawn || fail "the editor for row $1 did not draw its OK button"
 }
 
 # Waits for the editor to close and gives the main window the focus back,
@@ -106,58 +116,37 @@ xdotool mousemove --window "$EDITOR" $EDITOR_OK click 1
 close_editor
 
 # The accepted edit shows the blinking "!".
-marked=no
-for _ in $(seq 20); do
-  shot_window "$MAIN" "$WORK/marker.png"
-  less_than "$(darkest "$WORK/marker.png" $MARKER)" 0.35 && { marked=yes; break; }
-  sleep 0.1
-done
-[ $marked = yes ] || fail "no unsynced marker after the edit"
+within 5 marker_shows || fail "no unsynced marker after the edit"
 
 # Sync: the bar moves while the transfer blocks the program.
-click_at "$SYNC_BUTTON"
-moving=no
-for _ in $(seq 40); do
+bar_moving() {
   shot_window "$MAIN" "$WORK/sync.png"
-  if is_fill "$WORK/sync.png" $BAR_LEFT && ! is_fill "$WORK/sync.png" $BAR_RIGHT; then
-    moving=yes
-    cp "$WORK/sync.png" "$SHOTS/settings-transfer.png"
-    break
-  fi
-  sleep 0.05
-done
-[ $moving = yes ] || fail "no partly filled progress bar during the sync"
+  is_fill "$WORK/sync.png" $BAR_LEFT && ! is_fill "$WORK/sync.png" $BAR_RIGHT
+}
+click_at "$SYNC_BUTTON"
+within 5 bar_moving || fail "no partly filled progress bar during the sync"
+cp "$WORK/sync.png" "$SHOTS/settings-transfer.png"
 wait_for_full_bar || fail "the sync did not end in success"
-for _ in $(seq 4); do
-  sleep 0.25
-  shot_window "$MAIN" "$WORK/marker.png"
-  less_than "$(darkest "$WORK/marker.png" $MARKER)" 0.35 && fail "the marker still shows after the sync"
+# The marker blinks at each poll (4 a second) while edits are unsynced: seen
+# in none of pictures taken over two seconds after the sync, it is off.
+for _ in $(seq 20); do
+  marker_shows && fail "the marker still shows after the sync"
+  sleep 0.1
 done
 
 # The module now holds the edit: copy its parameters to the settings file.
 click_at "$TO_FILE_BUTTON"
-for _ in $(seq 100); do
-  grep -q '^VOUT_SET=13000' "$SETTINGS_INI" 2>/dev/null && break
-  sleep 0.1
-done
-grep -q '^VOUT_SET=13000' "$SETTINGS_INI" 2>/dev/null || fail "settings.ini lacks the edited value"
+within 10 grep -q '^VOUT_SET=13000' "$SETTINGS_INI" 2>/dev/null || fail "settings.ini lacks the edited value"
 
 # Export under the offered name in the current folder.
 click_at "$EXPORT_BUTTON"
 save=$(wait_for_window '^Save As$' 5) || fail "no save-file dialog"
+within 5 focused "$save" || fail "the save-file dialog did not take the focus"
 shot_screen "$SHOTS/settings-export-dialog.png"
-# The toolkit's file dialog takes keys only once its name field has the
-# focus, which may come a moment after the window appears: Return again
-# until the dialog has gone.
-for _ in $(seq 50); do
-  xdotool search --name '^Save As$' >/dev/null 2>&1 || break
-  xdotool windowfocus --sync "$save" key Return 2>/dev/null
-  sleep 0.2
-done
-for _ in $(seq 100); do
-  [ -s settings.csv ] && break
-  sleep 0.1
-done
+xdotool key Return
+within 5 no_window '^Save As$' || fail "Return did not close the save-file dialog"
+# Written under another name and renamed: whole once it is there.
+within 10 test -s settings.csv || fail "no settings.csv"
 grep -q $'^\[1\],VOUT_SET,13000,mV\r$' settings.csv || fail "settings.csv: $(head -3 settings.csv)"
 [ "$(grep -c $'\r$' settings.csv)" -eq "$(wc -l <settings.csv)" ] || fail "settings.csv lines lack CR LF"
 ls -A | grep -qv '^settings.csv$' && fail "files left beside the export: $(ls -A)"

@@ -48,6 +48,7 @@ check_log() {
 
 cd "$WORK"
 KIVO_DEVICE=sim:steady start "$KIVOCONF"
+KIVOCONF_PID=$LAST_PID
 id=$(wait_for_window '^Kivo' 10) || fail "no kivoconf window"
 wait_for_name "$id" '^Kivo Connected' 5 || fail "no module: $(window_name "$id")"
 
@@ -57,9 +58,11 @@ wait_for_lines "$first" 3 6 || fail "$first: no rows coming: $(cat "$first")"
 shot_screen "$SHOTS/kivoconf-status-logging.png"
 wait_for_lines "$first" 4 3 || fail "$first: rows stopped coming"
 press_log_button
-# No row after Stop (at most one already on its way).
+# Stop closes the file, so no row can follow (but one on its way as Stop was
+# pressed).
 stopped=$(lines "$first")
-sleep 2.2
+closed_by_kivoconf() { ! ls -l "/proc/$KIVOCONF_PID/fd" 2>/dev/null | grep -q "/$1\$"; }
+within 5 closed_by_kivoconf "$first" || fail "$first: still open after Stop"
 [ "$(lines "$first")" -le $((stopped + 1)) ] || fail "$first: rows go on after Stop"
 check_log "$first"
 

@@ -20,8 +20,6 @@ start_tray() {
   PIDS+=("$TRAY_PID")
 }
 
-# Runs a check again and again, up to the given seconds, until it holds.
-
 gone() { ! xwininfo -id "$1" >/dev/null 2>&1; }
 
 icon_undocked() { ! viewable "$ICON"; }
@@ -33,19 +31,15 @@ opacity() {
 opacity_above() { [ "$(opacity "$POPUP")" -gt "$1" ]; }
 opacity_is() { [ "$(opacity "$POPUP")" -eq "$1" ]; }
 
-# The menu: kivowatch's one window that bypasses the window manager.
-menu_window() {
-  local w
-  for w in $(xdotool search --onlyvisible --class '^kivowatch$' 2>/dev/null); do
-    xwininfo -id "$w" | grep -q 'Override Redirect State: yes' && { echo "$w"; return 0; }
-  done
-  return 1
+# A new window shows what lay beneath it until it draws itself: true once
+# its rectangle on the screen differs from the same one in $WORK/before.png.
+drawn() {
+  local X Y WIDTH HEIGHT SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  import -window root -crop "${WIDTH}x$HEIGHT+$X+$Y" +repage "$WORK/now.png"
+  convert "$WORK/before.png" -crop "${WIDTH}x$HEIGHT+$X+$Y" +repage "$WORK/then.png"
+  [ "$(compare -metric AE "$WORK/then.png" "$WORK/now.png" null: 2>&1)" != 0 ]
 }
-menu_open() { menu_window >/dev/null; }
-menu_closed() { ! menu_window >/dev/null; }
-no_window() { ! xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
-
-# Right click on the icon, then the keys that choose a menu item.
 
 # The red disc of the not-connected image lies in the icon's lower right quarter.
 redness() {
@@ -110,10 +104,11 @@ props=$(wait_for_window '^Kivo Properties$' 5) || fail "the first menu item did 
 xdotool windowfocus --sync "$props" key Escape
 within 5 no_window '^Kivo Properties$' || fail "Escape did not close Kivo Properties"
 
+import -window root "$WORK/before.png"
 point_at_icon
 xdotool click --repeat 2 --delay 80 1
 props=$(wait_for_window '^Kivo Properties$' 5) || fail "a double click did not open Kivo Properties"
-sleep 0.3
+within 5 drawn "$props" || fail "Kivo Properties did not draw itself"
 shot_window "$props" "$SHOTS/kivowatch-properties.png"
 # The icon keeps working while a dialog of the menu is open.
 point_at_icon
@@ -125,9 +120,10 @@ xdotool windowfocus --sync "$props" key Escape
 within 5 no_window '^Kivo Properties$' || fail "Escape did not close Kivo Properties"
 
 # The second item is the appearance dialog.
+import -window root "$WORK/before.png"
 choose_from_menu Down Down Return
 appearance=$(wait_for_window '^Appearance$' 5) || fail "the second menu item did not open Appearance"
-sleep 0.3
+within 5 drawn "$appearance" || fail "Appearance did not draw itself"
 shot_window "$appearance" "$SHOTS/kivowatch-appearance.png"
 xdotool windowfocus --sync "$appearance" key Escape
 within 5 no_window '^Appearance$' || fail "Escape did not close Appearance"

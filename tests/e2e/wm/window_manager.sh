@@ -16,8 +16,6 @@ KIVOWATCH="$BUILD/bin/kivowatch"
 KIVOCONF="$BUILD/bin/kivoconf"
 SCREEN_W=1024 SCREEN_H=768 PANEL_H=30
 
-# Runs a check again and again, up to the given seconds, until it holds.
-
 Xvfb -displayfd 3 -screen 0 ${SCREEN_W}x${SCREEN_H}x24 -nolisten tcp -noreset 3>"$WORK/display" 2>"$WORK/xvfb.log" &
 PIDS+=($!)
 display_known() { [ -s "$WORK/display" ]; }
@@ -40,15 +38,8 @@ popup_bottom() {
   echo $((Y + HEIGHT))
 }
 popup_bottom_is() { [ "$(popup_bottom)" -eq "$1" ]; }
-no_window() { ! xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
-
-menu_open() {
-  local w
-  for w in $(xdotool search --onlyvisible --class '^kivowatch$' 2>/dev/null); do
-    xwininfo -id "$w" | grep -q 'Override Redirect State: yes' && return 0
-  done
-  return 1
-}
+# Gone from openbox's list of the windows it manages, which the taskbar follows.
+unlisted() { ! xprop -root _NET_CLIENT_LIST | grep -qw "$(printf '0x%x' "$1")"; }
 
 # A window that has no taskbar button: skipped by taskbars and pagers.
 expect_no_entry() {
@@ -112,6 +103,7 @@ expect_no_entry "$hidden" "the hidden main dialog"
 shot_screen "$SHOTS/wm-properties.png"
 xdotool windowfocus --sync "$props" key Escape
 within 5 no_window '^Kivo Properties$' || fail "Escape did not close Kivo Properties"
+within 5 unlisted "$props" || fail "openbox still manages the closed Kivo Properties"
 
 choose_from_menu Down Down Return
 appearance=$(wait_for_window '^Appearance$' 5) || fail "the second menu item did not open Appearance"
@@ -120,6 +112,7 @@ expect_no_entry "$appearance" "Appearance"
 expect_fixed_size "$appearance" "Appearance"
 xdotool windowfocus --sync "$appearance" key Escape
 within 5 no_window '^Appearance$' || fail "Escape did not close Appearance"
+within 5 unlisted "$appearance" || fail "openbox still manages the closed Appearance"
 
 # kivoconf's main window keeps its taskbar entry.
 KIVO_DEVICE=sim:steady start "$KIVOCONF"
@@ -130,6 +123,8 @@ has_state "$main" SKIP_TASKBAR && fail "kivoconf's main window has no taskbar en
 expect_fixed_size "$main" "kivoconf's main window"
 shot_screen "$SHOTS/wm-kivoconf-taskbar.png"
 kill "$KIVOCONF_PID"
+wait "$KIVOCONF_PID"
+within 5 unlisted "$main" || fail "openbox still manages the ended kivoconf's window"
 
 choose_from_menu Down Down Down Down Return
 for _ in $(seq 50); do kill -0 "$KIVOWATCH_PID" 2>/dev/null || exit 0; sleep 0.1; done
