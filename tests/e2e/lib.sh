@@ -149,7 +149,8 @@ pointer_on_icon() {
   [ "$px" -ge "$X" ] && [ "$px" -lt $((X + WIDTH)) ] && [ "$py" -ge "$Y" ] && [ "$py" -lt $((Y + HEIGHT)) ]
 }
 where_pointer_and_icon() {
-  echo "pointer $(xdotool getmouselocation), icon $(xdotool getwindowgeometry "$ICON" | tr -s ' \n' ' ')"
+  echo "pointer $(xdotool getmouselocation), icon $(xdotool getwindowgeometry "$ICON" | tr -s ' \n' ' ')," \
+    "focus $(xdotool getwindowfocus 2>/dev/null || echo none)"
 }
 # A right click on the icon, then the keys that choose a menu item. The click
 # is made again only when the icon had moved away from under the pointer.
