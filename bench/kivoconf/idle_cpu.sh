@@ -32,6 +32,6 @@ run() {
 }
 
 if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$BUILD" "$SECONDS_TO_RUN"
+  exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$0" "$BUILD" "$SECONDS_TO_RUN"
 fi
 run

@@ -9,7 +9,7 @@ BUILD=$(realpath "${1:-build}")
 SECONDS_TO_RUN=${2:-60}
 
 if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$BUILD" "$SECONDS_TO_RUN"
+  exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$0" "$BUILD" "$SECONDS_TO_RUN"
 fi
 
 WORK=$(mktemp -d)
