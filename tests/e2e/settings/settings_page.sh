@@ -143,8 +143,15 @@ click_at "$EXPORT_BUTTON"
 save=$(wait_for_window '^Save As$' 5) || fail "no save-file dialog"
 within 5 focused "$save" || fail "the save-file dialog did not take the focus"
 shot_screen "$SHOTS/settings-export-dialog.png"
-xdotool key Return
-within 5 no_window '^Save As$' || fail "Return did not close the save-file dialog"
+# The toolkit's file dialog acts on keys only once its name field has the
+# focus inside it, which may come a moment after the window has the display's
+# focus: Return, to that dialog alone, again after a second until it has gone.
+return_closes_save() {
+  no_window '^Save As$' && return 0
+  xdotool windowfocus --sync "$save" key Return 2>/dev/null
+  within 1 no_window '^Save As$'
+}
+within 10 return_closes_save || fail "Return did not close the save-file dialog"
 # Written under another name and renamed: whole once it is there.
 within 10 test -s settings.csv || fail "no settings.csv"
 grep -q $'^\[1\],VOUT_SET,13000,mV\r$' settings.csv || fail "settings.csv: $(head -3 settings.csv)"
