@@ -40,11 +40,12 @@ Backend usb(std::string why) {
     return backend;
 }
 
-// The simulator stands in until a module is plugged in.
+// The simulator service, if any, stands in until a module is plugged in.
 Backend usbFirst(Backend fallback) {
     auto first = std::make_unique<UsbFirstTransport>(usbTransport(), std::move(fallback.transport));
     fallback.usbFirst = first.get();
     fallback.transport = std::move(first);
+    fallback.name = "none";
     return fallback;
 }
 
@@ -66,10 +67,12 @@ Backend none(bool named, std::string why) {
     return backend;
 }
 
-Backend byDefault(const SimOptions& sim, bool drivenClock) {
+// No module until one is plugged in or a service answers: a simulated
+// module is never taken for a real one.
+Backend byDefault(bool drivenClock) {
     const std::optional<std::string> path = defaultServiceSocket();
-    const bool answers = path && SocketTransport::serviceAnswers(*path);
-    Backend backend = usbFirst(answers ? service(*path, drivenClock, {}) : embedded(sim, false, {}));
+    Backend backend = usbFirst(path ? service(*path, drivenClock, {}) : none(true, {}));
+    const bool answers = !backend.usbFirst->usingUsb() && backend.socket != nullptr && backend.socket->attach();
     if (backend.usbFirst->usingUsb()) {
         backend.why = "KIVO_DEVICE unset; a module is plugged in";
     } else if (!path) {
@@ -110,10 +113,15 @@ Backend chooseBackend(const char* device, bool drivenClock, bool hidrawLoopback)
     case DeviceOptions::Backend::Usb:
         return usb(named);
     case DeviceOptions::Backend::Default:
-        if (hidrawLoopback) return embedded(options->sim, true, "KIVO_DEVICE unset");
-        return byDefault(options->sim, drivenClock);
+        return byDefault(drivenClock);
     }
     return none(false, {});
+}
+
+const char* Backend::current() const {
+    if (usbFirst == nullptr) return name;
+    if (usbFirst->usingUsb()) return "usb";
+    return socket != nullptr && socket->attached() ? "socket" : "none";
 }
 
 }  // namespace kivo

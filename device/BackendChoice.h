@@ -1,7 +1,7 @@
 // Which back end the library talks to, from KIVO_DEVICE (see DeviceOptions):
-// the one it names, or with nothing named a module plugged in over USB (at
-// open or later), else the per-user simulator service when one answers at
-// open, else the embedded simulated module.
+// the one it names, or with nothing named a module plugged in over USB, else
+// the per-user simulator service, else no module; both are looked for at
+// open and while open. The embedded simulated module only when named.
 #ifndef KIVO_BACKENDCHOICE_H
 #define KIVO_BACKENDCHOICE_H
 
@@ -23,6 +23,10 @@ struct Backend {
     const char* name = "none";              // "usb", "socket", "sim" or "none"
     bool named = true;                      // false: KIVO_DEVICE named nothing usable, so no module
     std::string why;                        // for the debug trail
+
+    // The name of the back end in use now; with nothing named "none" until a
+    // module is plugged in or a service takes the connection. Any thread.
+    const char* current() const;
 };
 
 // Warns on stderr, in one line, why a KIVO_DEVICE text was not usable.

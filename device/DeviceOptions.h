@@ -1,7 +1,7 @@
 // The back end chosen by the KIVO_DEVICE environment variable:
-//   (unset), ""              a module plugged in over USB (at open or later),
-//                             else the per-user simulator service when one
-//                             answers at open, else as "sim"
+//   (unset), ""              a module plugged in over USB, else the per-user
+//                             simulator service, else no module (both are
+//                             looked for at open and while open)
 //   "sim"                     the embedded simulated module playing the endless drive
 //   "sim:OPT,OPT,..."         the embedded simulated module with options:
 //       steady     no drive and no ripple: ignition on, settled, for screenshots

@@ -56,11 +56,7 @@ bool Library::open(int refreshMs) {
     return named;
 }
 
-const char* Library::backend() const {
-    if (!session_) return "none";
-    const Backend& chosen = session_->backend;
-    return chosen.usbFirst != nullptr && chosen.usbFirst->usingUsb() ? "usb" : chosen.name;
-}
+const char* Library::backend() const { return session_ ? session_->backend.current() : "none"; }
 
 void Library::close() {
     if (!session_) return;

@@ -141,6 +141,7 @@ bool SocketTransport::connected(int64_t nowMs) {
     if (lastAttemptMs_ && nowMs >= *lastAttemptMs_ && nowMs - *lastAttemptMs_ < kRetryMs) return false;
     lastAttemptMs_ = nowMs;
     fd_ = connectTo(path_);
+    attached_.store(fd_ >= 0, std::memory_order_relaxed);
     incoming_ = FrameCodec();
     clockSentMs_ = -1;
     if (fd_ < 0) {
@@ -157,6 +158,7 @@ std::optional<Frame> SocketTransport::roundTrip(const Frame& request, int64_t no
         // A late reply would answer the next request: start afresh, after a pause.
         close(fd_);
         fd_ = -1;
+        attached_.store(false, std::memory_order_relaxed);
         lastAttemptMs_ = nowMs;
     }
     return reply;
@@ -191,6 +193,12 @@ std::optional<std::vector<uint8_t>> SocketTransport::exchange(const std::vector<
     }
     failure_.clear();
     return FrameCodec::encode(*reply);
+}
+
+bool SocketTransport::attach() {
+    std::lock_guard lock(mutex_);
+    lastAttemptMs_.reset();
+    return connected(0);
 }
 
 std::string SocketTransport::whyNoReply() const {

@@ -11,6 +11,7 @@
 #include "ModuleControl.h"
 #include "Transport.h"
 
+#include <atomic>
 #include <mutex>
 #include <string>
 
@@ -35,6 +36,12 @@ public:
     // The service's reply (status, then any text), or nothing when no service answers.
     std::optional<std::vector<uint8_t>> control(const ModuleControl& command, int64_t nowMs);
 
+    // Connects now, whatever the pace of retries: true when a service takes
+    // the connection.
+    bool attach();
+    // True while a connection to a service stands; may be asked from any thread.
+    bool attached() const { return attached_.load(std::memory_order_relaxed); }
+
     // True when a service answers on path now (a service with its module
     // unplugged answers too).
     static bool serviceAnswers(const std::string& path);
@@ -48,6 +55,7 @@ private:
     const std::string path_;
     const bool drivenClock_;
     int fd_ = -1;
+    std::atomic<bool> attached_{false};  // fd_ >= 0, for other threads
     std::optional<int64_t> lastAttemptMs_;
     int64_t clockSentMs_ = -1;
     FrameCodec incoming_;

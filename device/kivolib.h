@@ -52,10 +52,11 @@
  *
  * Environment, read by kivoOpenDeviceHandler()
  *   KIVO_DEVICE      the back end: unset or empty for a module plugged in
- *                    over USB (at open or later), else the per-user simulator
- *                    service, else the simulated module inside the program;
+ *                    over USB, else the per-user simulator service, else no
+ *                    module (both are looked for at open and while open);
  *                    "usb", "sim", "sim:OPTIONS", "socket:PATH" or "none" to
- *                    choose one (see the README and kivo-device(7)).
+ *                    choose one (see the README and kivo-device(7)). The
+ *                    simulated module inside the program runs only with sim.
  *   KIVO_DEBUG       the debug trail on stderr: unset, empty or 0 off;
  *                    1, or any text that is no number, the back end and why,
  *                    each module found and gone and why, each transfer's

@@ -30,13 +30,16 @@ KIVO_API bool kivoSimAdvance(int ms);
 
 /* The back end in use, for tools to show: "usb", "socket", "sim" (the
  * embedded simulated module) or "none" (also before open and after close).
+ * With KIVO_DEVICE unset it is "none" until a module is plugged in ("usb")
+ * or a simulator service takes the connection ("socket"), and "none" again
+ * while the service is gone.
  * With KIVO_DEBUG at 1 or more (see kivolib.h), the library also names it,
  * and why it was chosen, on stderr when opened, and says when a module
  * plugged in later takes over. */
 KIVO_API const char* kivoDeviceBackend(void);
 
 /* Chooses how the next kivoOpenDeviceHandler with a simulated module
- * (KIVO_DEVICE=sim...) reaches it: directly (false, the default) or through
+ * (KIVO_DEVICE=sim..., nothing else) reaches it: directly (false, the default) or through
  * the usb back end (true), its reports crossing a socket pair as they would
  * cross /dev/hidrawN, with kivoSimSetPlugged(false) removing the device. */
 KIVO_API void kivoSimUseHidrawLoopback(bool loopback);

@@ -189,7 +189,7 @@ private slots:
 
         row("back end named", "1", Open, {opened, found});
         row("back end by default", "1", Open,
-            {"libkivo: back end sim (KIVO_DEVICE unset; no module plugged in, no simulator service answers on " +
+            {"libkivo: back end none (KIVO_DEVICE unset; no module plugged in, no simulator service answers on " +
              service + "); refresh every 400 ms"},
             false, "");
         row("back end not usable", "1", Open,

@@ -84,10 +84,11 @@ void stopService() {
 
 // Opens the library on device; over the socket a simulated module becomes a
 // service on the default socket, which the library then finds by itself.
+// Nothing named is nothing started.
 bool openDevice(const char* device, bool drivenClock = true) {
     const QByteArray text(device);
     kivoSimUseDrivenClock(drivenClock);
-    const bool simulated = text.isEmpty() || text == "sim" || text.startsWith("sim:");
+    const bool simulated = text == "sim" || text.startsWith("sim:");
     if (overSocket() && simulated && startService(*service(), text, drivenClock)) {
         qputenv("KIVO_DEVICE", "");
     } else {
@@ -390,25 +391,34 @@ private slots:
         QTest::addColumn<QByteArray>("state");
         QTest::addColumn<double>("vin");
         QTest::addColumn<double>("iout");
-        QTest::newRow("default drive, parked") << QByteArray("") << true << 1 << QByteArray("IDLE") << 12.6 << 0.0;
-        QTest::newRow("sim") << QByteArray("sim") << true << 1 << QByteArray("IDLE") << 12.6 << 0.0;
+        QTest::addColumn<QByteArray>("backend");  // "sim": the simulated module as this run reaches it
+        // No module plugged in and no service: no module, never a simulated one.
+        QTest::newRow("nothing named, nothing answers") << QByteArray("") << true << 255 << QByteArray() << 0.0 << 0.0
+                                                        << QByteArray("none");
+        QTest::newRow("sim") << QByteArray("sim") << true << 1 << QByteArray("IDLE") << 12.6 << 0.0 << QByteArray("sim");
         QTest::newRow("drive of a 24 V truck") << QByteArray("sim:vin=27.6") << true << 1 << QByteArray("IDLE") << 25.2
-                                               << 0.0;
+                                               << 0.0 << QByteArray("sim");
         QTest::newRow("missing scenario") << QByteArray("sim:scenario=" + qgetenv("KIVO_TEST_HOME") + "/none.scenario")
-                                          << false << 255 << QByteArray() << 0.0 << 0.0;
+                                          << false << 255 << QByteArray() << 0.0 << 0.0 << QByteArray("none");
         QTest::newRow("steady with a scenario") << QByteArray("sim:steady,scenario=" KIVO_SCENARIO_DIR "/drive.scenario")
-                                                << false << 255 << QByteArray() << 0.0 << 0.0;
-        QTest::newRow("steady") << QByteArray("sim:steady") << true << 1 << QByteArray("RUNNING") << 13.8 << 3.0;
-        QTest::newRow("steady dumb") << QByteArray("sim:steady,dumb") << true << 0 << QByteArray("DUMB_ON") << 13.8 << 3.0;
+                                                << false << 255 << QByteArray() << 0.0 << 0.0 << QByteArray("none");
+        QTest::newRow("steady") << QByteArray("sim:steady") << true << 1 << QByteArray("RUNNING") << 13.8 << 3.0
+                                << QByteArray("sim");
+        QTest::newRow("steady dumb") << QByteArray("sim:steady,dumb") << true << 0 << QByteArray("DUMB_ON") << 13.8 << 3.0
+                                     << QByteArray("sim");
         QTest::newRow("steady inputs") << QByteArray("sim:steady,vin=24,load=5.5") << true << 1 << QByteArray("RUNNING")
-                                       << 24.0 << 5.5;
-        QTest::newRow("none") << QByteArray("none") << true << 255 << QByteArray() << 0.0 << 0.0;
-        QTest::newRow("unknown option") << QByteArray("sim:turbo") << false << 255 << QByteArray() << 0.0 << 0.0;
-        QTest::newRow("bad number") << QByteArray("sim:vin=abc") << false << 255 << QByteArray() << 0.0 << 0.0;
+                                       << 24.0 << 5.5 << QByteArray("sim");
+        QTest::newRow("none") << QByteArray("none") << true << 255 << QByteArray() << 0.0 << 0.0 << QByteArray("none");
+        QTest::newRow("unknown option") << QByteArray("sim:turbo") << false << 255 << QByteArray() << 0.0 << 0.0
+                                        << QByteArray("none");
+        QTest::newRow("bad number") << QByteArray("sim:vin=abc") << false << 255 << QByteArray() << 0.0 << 0.0
+                                    << QByteArray("none");
         QTest::newRow("socket, no service") << QByteArray("socket:" + qgetenv("XDG_RUNTIME_DIR") + "/none.sock") << true
-                                            << 255 << QByteArray() << 0.0 << 0.0;
-        QTest::newRow("usb, none plugged in") << QByteArray("usb") << true << 255 << QByteArray() << 0.0 << 0.0;
-        QTest::newRow("unknown back end") << QByteArray("serial") << false << 255 << QByteArray() << 0.0 << 0.0;
+                                            << 255 << QByteArray() << 0.0 << 0.0 << QByteArray("socket");
+        QTest::newRow("usb, none plugged in") << QByteArray("usb") << true << 255 << QByteArray() << 0.0 << 0.0
+                                              << QByteArray("usb");
+        QTest::newRow("unknown back end") << QByteArray("serial") << false << 255 << QByteArray() << 0.0 << 0.0
+                                          << QByteArray("none");
     }
     void deviceOptions() {
         QFETCH(QByteArray, device);
@@ -417,6 +427,7 @@ private slots:
         QFETCH(QByteArray, state);
         QFETCH(double, vin);
         QFETCH(double, iout);
+        QFETCH(QByteArray, backend);
         QCOMPARE(openDevice(device.constData()), opens);
         kivoSimAdvance(2000);
         QCOMPARE(connection(), state.isEmpty() ? KIVO_DISCONNECTED : KIVO_CONNECTED);
@@ -424,6 +435,9 @@ private slots:
         if (!state.isEmpty()) QCOMPARE(QByteArray(STATE_MACHINE[getKIVOStateMachine()]), state);
         QVERIFY2(qAbs(getKIVOVIn() - vin) < 0.1, QByteArray::number(getKIVOVIn()));
         QVERIFY2(qAbs(getKIVOIOut() - iout) < 0.01, QByteArray::number(getKIVOIOut()));
+        if (backend == "sim" && overSocket()) backend = "socket";
+        else if (backend == "sim" && qEnvironmentVariableIsSet("KIVO_TEST_HIDRAW_LOOPBACK")) backend = "usb";
+        QCOMPARE(QByteArray(kivoDeviceBackend()), backend);
     }
 
     void steadyModuleReadings() {

@@ -7,6 +7,7 @@
 #include "Protocol.h"
 #include "SimService.h"
 #include "kivolib.h"
+#include "kivosim.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -237,6 +238,25 @@ private slots:
         clock.start();
         const qint64 back = waitConnection(KIVO_CONNECTED, 5000);
         QVERIFY2(back >= 0 && back <= 2000, QByteArray::number(back));
+    }
+
+    // Nothing named: no module, never a simulated one, while no service
+    // answers; a service started later is found, and its end is no module.
+    void serviceStartedLaterIsFound() {
+        QVERIFY(kivoOpenDeviceHandler(kRefreshMs));
+        QCOMPARE(QByteArray(kivoDeviceBackend()), QByteArray("none"));
+        QCOMPARE(waitConnection(KIVO_CONNECTED, 3 * kRefreshMs), -1);
+        QCOMPARE(QByteArray(kivoDeviceBackend()), QByteArray("none"));
+
+        QProcess* service = startService();
+        QVERIFY(socketAnswers());
+        const qint64 found = waitConnection(KIVO_CONNECTED, 5000);
+        QVERIFY2(found >= 0 && found <= 2000, QByteArray::number(found));
+        QCOMPARE(QByteArray(kivoDeviceBackend()), QByteArray("socket"));
+
+        ::kill(pid_t(service->processId()), SIGKILL);
+        QVERIFY(waitConnection(KIVO_DISCONNECTED, 2 * kRefreshMs + 500) >= 0);
+        QTRY_COMPARE_WITH_TIMEOUT(QByteArray(kivoDeviceBackend()), QByteArray("none"), 2000);
     }
 
     void misbehavingClientIsDropped_data() {
