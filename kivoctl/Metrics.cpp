@@ -13,24 +13,24 @@ void family(std::string& text, const char* name, const char* help)
     text += std::string("# HELP ") + name + " " + help + "\n# TYPE " + name + " gauge\n";
 }
 
-void sample(std::string& text, const char* name, const std::string& labels, double value)
+// Every sample names the back end, so a simulated module is never counted
+// as a vehicle's real one.
+void metric(std::string& text, const std::string& backend, const char* name, const std::string& labels, double value)
 {
     // Milli-units are what the module measures; more digits would be noise.
     char number[40];
     std::snprintf(number, sizeof number, "%.15g", std::round(value * 1000.0) / 1000.0);
-    text += name;
-    if (!labels.empty())
-        text += "{" + labels + "}";
-    text += std::string(" ") + number + "\n";
+    text += std::string(name) + "{" + labels + (labels.empty() ? "" : ",") + "backend=\"" + backend + "\"} " + number +
+            "\n";
 }
 
-void flags(std::string& text, const char* name, const char* help, std::uint16_t word,
+void flags(std::string& text, const std::string& backend, const char* name, const char* help, std::uint16_t word,
            const std::array<const char*, 16>& names)
 {
     family(text, name, help);
     for (size_t bit = 0; bit < names.size(); ++bit) {
         if (names[bit])
-            sample(text, name, std::string("flag=\"") + names[bit] + "\"", (word >> bit) & 1u);
+            metric(text, backend, name, std::string("flag=\"") + names[bit] + "\"", (word >> bit) & 1u);
     }
 }
 
@@ -40,19 +40,20 @@ std::string MetricsText(const ModuleStatus& s)
 {
     std::string text;
     family(text, "kivo_connected", "Whether a Kivo module is connected (1) or not (0).");
-    sample(text, "kivo_connected", "", s.Connected() ? 1 : 0);
+    metric(text, s.backend, "kivo_connected", "", s.Connected() ? 1 : 0);
     if (!s.Connected())
         return text;
 
     family(text, "kivo_firmware_info", "Firmware version of the module.");
-    sample(text, "kivo_firmware_info", "version=\"" + std::to_string(s.major) + "." + std::to_string(s.minor) + "\"",
-           1);
+    metric(text, s.backend, "kivo_firmware_info",
+           "version=\"" + std::to_string(s.major) + "." + std::to_string(s.minor) + "\"", 1);
     family(text, "kivo_mode", "Operating mode of the module: 1 for the current one.");
     for (const char* mode : {"dumb", "automotive", "unknown"})
-        sample(text, "kivo_mode", std::string("mode=\"") + mode + "\"", ModeWord(s.mode) == mode ? 1 : 0);
+        metric(text, s.backend, "kivo_mode", std::string("mode=\"") + mode + "\"", ModeWord(s.mode) == mode ? 1 : 0);
     family(text, "kivo_state", "State machine of the module: 1 for the current state.");
     for (int state = 0; state < 11; ++state)
-        sample(text, "kivo_state", std::string("state=\"") + STATE_MACHINE[state] + "\"", s.state == state ? 1 : 0);
+        metric(text, s.backend, "kivo_state", std::string("state=\"") + STATE_MACHINE[state] + "\"",
+               s.state == state ? 1 : 0);
 
     struct Gauge {
         const char* name;
@@ -70,16 +71,17 @@ std::string MetricsText(const ModuleStatus& s)
     };
     for (const Gauge& gauge : kGauges) {
         family(text, gauge.name, gauge.help);
-        sample(text, gauge.name, "", s.readings[gauge.reading]);
+        metric(text, s.backend, gauge.name, "", s.readings[gauge.reading]);
     }
     // No sample at all when the module has no valid reading, rather than a
     // number that would look like one.
     if (s.TemperatureValid()) {
         family(text, "kivo_temperature_celsius", "Temperature of the module.");
-        sample(text, "kivo_temperature_celsius", "", s.readings[ModuleStatus::Temp]);
+        metric(text, s.backend, "kivo_temperature_celsius", "", s.readings[ModuleStatus::Temp]);
     }
-    flags(text, "kivo_input_flag", "Input flags of the module by name: 1 set, 0 clear.", s.inputFlags, kInputFlagNames);
-    flags(text, "kivo_output_flag", "Output flags of the module by name: 1 set, 0 clear.", s.outputFlags,
+    flags(text, s.backend, "kivo_input_flag", "Input flags of the module by name: 1 set, 0 clear.", s.inputFlags,
+          kInputFlagNames);
+    flags(text, s.backend, "kivo_output_flag", "Output flags of the module by name: 1 set, 0 clear.", s.outputFlags,
           kOutputFlagNames);
     return text;
 }

@@ -4,6 +4,7 @@
 #include "StatusSnapshot.h"
 #include "Utf8.h"
 #include "kivolib.h"
+#include "kivosim.h"
 
 #include <cmath>
 #include <cstdio>
@@ -93,6 +94,7 @@ ModuleStatus ReadStatus()
 {
     ModuleStatus s;
     s.time = std::time(nullptr);
+    s.backend = kivoDeviceBackend();
     s.connState = isKIVOConnected();
     s.mode = getKIVOMode();
     s.major = getKIVOVerMajor();
@@ -140,6 +142,7 @@ std::string StateName(const ModuleStatus& status)
 std::string StatusText(const ModuleStatus& s)
 {
     std::string text = line("Connection", ConnectionWords(s.connState));
+    text += line("Back end", s.backend);
     if (s.Connected()) {
         text += line("Firmware", "v" + std::to_string(s.major) + "." + std::to_string(s.minor));
         text += line("Mode", modeText(s.mode));
@@ -170,6 +173,7 @@ nlohmann::ordered_json StatusJson(const ModuleStatus& s)
     json["connected"] = s.Connected();
     json["connection"] = ConnectionWords(s.connState);
     json["connection_state"] = s.connState;
+    json["backend"] = s.backend;
     json["firmware"] = s.Connected() ? nlohmann::ordered_json(std::to_string(s.major) + "." + std::to_string(s.minor))
                                      : nlohmann::ordered_json();
     json["mode"] = ModeWord(s.mode);

@@ -22,6 +22,7 @@ struct ModuleStatus {
     std::uint16_t inputFlags = 0;
     std::uint16_t outputFlags = 0;
     std::array<int, 10> timers{}; // by timer index
+    std::string backend = "none"; // "usb", "socket", "sim" or "none"
 
     bool Connected() const { return connState != 0; }
     bool TemperatureValid() const;

@@ -102,10 +102,11 @@ private slots:
         QJsonParseError error{};
         const QJsonObject status = QJsonDocument::fromJson(run.out, &error).object();
         QCOMPARE(error.error, QJsonParseError::NoError);
-        QCOMPARE(keys(status), sorted({"time", "connected", "connection", "connection_state", "firmware", "mode",
+        QCOMPARE(keys(status), sorted({"time", "connected", "connection", "connection_state", "backend", "firmware", "mode",
                                        "mode_number", "state", "state_name", "readings", "input_flag_word",
                                        "output_flag_word", "input_flags", "output_flags", "timers"}));
         QCOMPARE(status["connection"].toString(), QString("connected"));
+        QCOMPARE(status["backend"].toString(), QString("sim"));
         QCOMPARE(status["state_name"].toString(), QString("RUNNING"));
         const QJsonObject readings = status["readings"].toObject();
         QCOMPARE(keys(readings), sorted({"vin", "iin", "vout", "iout", "vign", "pout", "vthump", "temperature"}));
@@ -200,8 +201,19 @@ private slots:
         QTest::newRow("metrics without module")
             << "none" << QStringList{"metrics"} << 2
             << QByteArray("# HELP kivo_connected Whether a Kivo module is connected (1) or not (0).\n"
-                          "# TYPE kivo_connected gauge\nkivo_connected 0\n")
+                          "# TYPE kivo_connected gauge\nkivo_connected{backend=\"none\"} 0\n")
             << QByteArray("kivoctl: no module\n") << 4000;
+        // Nothing named, no module plugged in and no kivosim: no module, never
+        // a simulated one taken for it.
+        QTest::newRow("nothing named, status") << "" << QStringList{"status"} << 2 << QByteArray()
+                                               << QByteArray("kivoctl: no module\n") << 4000;
+        QTest::newRow("nothing named, metrics")
+            << "" << QStringList{"metrics"} << 2
+            << QByteArray("# HELP kivo_connected Whether a Kivo module is connected (1) or not (0).\n"
+                          "# TYPE kivo_connected gauge\nkivo_connected{backend=\"none\"} 0\n")
+            << QByteArray("kivoctl: no module\n") << 4000;
+        QTest::newRow("nothing named, set --sync") << "" << QStringList{"set", "VOUT_SET=13500", "--sync"} << 2
+                                                   << QByteArray() << QByteArray("kivoctl: no module\n") << 4000;
         QTest::newRow("refused values change nothing")
             << steady << QStringList{"set", "VOUT_SET=13000", "IOUT_LIMIT=1000", "MODE=x", "TEMP_LIMIT=200", "--sync"}
             << 1 << QByteArray()
@@ -307,14 +319,22 @@ private slots:
     void metricsPassPromtool_data()
     {
         QTest::addColumn<QString>("device");
-        QTest::newRow("module") << "sim:steady";
-        QTest::newRow("no module") << "none";
+        QTest::addColumn<QByteArray>("backend");
+        QTest::newRow("module") << "sim:steady" << QByteArray("sim");
+        QTest::newRow("no module") << "none" << QByteArray("none");
     }
+    // Valid for Prometheus, and every sample says which back end it comes from.
     void metricsPassPromtool()
     {
         QFETCH(QString, device);
+        QFETCH(QByteArray, backend);
         const Run run = kivoctl({"metrics"}, device);
-        QVERIFY(run.out.contains(device == "none" ? "kivo_connected 0\n" : "kivo_state{state=\"RUNNING\"} 1\n"));
+        QVERIFY(run.out.contains(device == "none" ? "kivo_connected{backend=\"none\"} 0\n"
+                                                  : "kivo_state{state=\"RUNNING\",backend=\"sim\"} 1\n"));
+        for (const QByteArray& line : run.out.split('\n')) {
+            if (!line.isEmpty() && !line.startsWith('#'))
+                QVERIFY2(line.contains("backend=\"" + backend + "\"} "), line.constData());
+        }
         QProcess promtool;
         promtool.start("promtool", {"check", "metrics"});
         QVERIFY2(promtool.waitForStarted(), "promtool is missing (Debian package prometheus)");
