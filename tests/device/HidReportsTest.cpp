@@ -92,6 +92,13 @@ private slots:
         QTest::newRow("whole") << two << QList<int>{100};
         QTest::newRow("second report first") << Reports{two[1], two[0]} << QList<int>{};
         QTest::newRow("first report twice") << Reports{two[0], two[0], two[1]} << QList<int>{100};
+        // A repeated or earlier place is refused, not taken into the frame.
+        const Reports three = reportsOf(150);
+        QTest::newRow("whole, three reports") << three << QList<int>{150};
+        QTest::newRow("a report repeated (0,1,1,2)") << Reports{three[0], three[1], three[1], three[2], one[0]}
+                                                     << QList<int>{20};
+        QTest::newRow("a report skipped, then back (0,2,1)") << Reports{three[0], three[2], three[1], one[0]}
+                                                             << QList<int>{20};
         QTest::newRow("second report missing") << Reports{two[0], one[0]} << QList<int>{20};
         QTest::newRow("short report") << Reports{two[0], two[1].left(40), one[0]} << QList<int>{20};
         QTest::newRow("oversized report") << Reports{two[0], two[1] + QByteArray(8, '\0'), one[0]} << QList<int>{20};

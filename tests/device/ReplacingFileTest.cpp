@@ -1,11 +1,18 @@
-// Replacing a file whole or not at all: the mode the new text gets, and what
-// an uncommitted replacement leaves behind.
+// Replacing a file whole or not at all: the mode the new text gets, what an
+// uncommitted or failed replacement leaves behind, and that the text and then
+// the rename reach the disk. This program's own fsync and rename stand in for
+// the C library's (the replacing file is linked into it) and record the calls.
 #include "ReplacingFile.h"
 
 #include <QtTest>
 
+#include <csignal>
+#include <cstring>
+#include <dlfcn.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using kivo::ReplacingFile;
 
@@ -21,6 +28,33 @@ mode_t modeOf(const QString& path) {
     return ::stat(path.toLocal8Bit().constData(), &info) == 0 ? info.st_mode & 07777 : 0;
 }
 
+// fsync and rename calls while recording, as "fsync PATH" and "rename TO".
+bool recording = false;
+QStringList calls;
+
+QString pathOf(int fd) {
+    return QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(fd)).symLinkTarget();
+}
+
+// A file may grow to at most `bytes` while this lives: a write past it fails
+// with EFBIG, as on a full disk, instead of raising SIGXFSZ.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) : signal_(std::signal(SIGXFSZ, SIG_IGN)) {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        const rlimit limit{bytes, saved_.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, signal_);
+    }
+
+private:
+    rlimit saved_{};
+    void (*signal_)(int);
+};
+
 // The process's file creation mask while this lives.
 class Umask {
 public:
@@ -32,6 +66,18 @@ private:
 };
 
 }  // namespace
+
+extern "C" int fsync(int fd) {
+    static const auto real = reinterpret_cast<int (*)(int)>(::dlsym(RTLD_NEXT, "fsync"));
+    if (recording) calls << "fsync " + pathOf(fd);
+    return real(fd);
+}
+
+extern "C" int rename(const char* from, const char* to) noexcept {
+    static const auto real = reinterpret_cast<int (*)(const char*, const char*)>(::dlsym(RTLD_NEXT, "rename"));
+    if (recording) calls << "rename " + QString::fromLocal8Bit(to);
+    return real(from, to);
+}
 
 class ReplacingFileTest : public QObject {
     Q_OBJECT
@@ -77,6 +123,57 @@ private slots:
         // Nothing else in the folder: the temporary file is gone either way.
         const QStringList expected = text.isEmpty() ? QStringList{} : QStringList{"out.csv"};
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), expected);
+    }
+
+    // A write that fails, in the write itself (more than the stream holds)
+    // or when flushed at commit, says why and leaves the earlier file whole.
+    void failedWriteKeepsTheTarget_data() {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("writeFails");
+        QTest::newRow("write fails") << (1 << 20) << true;
+        QTest::newRow("flush at commit fails") << 100 << false;
+    }
+    void failedWriteKeepsTheTarget() {
+        QFETCH(int, size);
+        QFETCH(bool, writeFails);
+        QTemporaryDir folder;
+        const QString path = folder.filePath("out.csv");
+        QFile earlier(path);
+        QVERIFY(earlier.open(QIODevice::WriteOnly) && earlier.write("old") == 3);
+        earlier.close();
+        {
+            ReplacingFile replacing;
+            std::string error;
+            QVERIFY(replacing.open(path.toStdString(), error));
+            const FileSizeLimit limit(16);
+            const bool written = replacing.write(std::string(std::size_t(size), 'x'), error);
+            QCOMPARE(written, !writeFails);
+            if (written) QVERIFY(!replacing.commit(error));
+            QCOMPARE(QByteArray(error.c_str()), QByteArray(std::strerror(EFBIG)));
+        }
+        QCOMPARE(contents(path), QByteArray("old"));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"out.csv"});
+    }
+
+    // The text reaches the disk before it takes the target's place, and the
+    // rename with the folder after.
+    void commitSyncsFileThenFolder() {
+        QTemporaryDir temporary;
+        const QString folder = QFileInfo(temporary.path()).canonicalFilePath();
+        const QString path = folder + "/out.csv";
+        ReplacingFile replacing;
+        std::string error;
+        QVERIFY(replacing.open(path.toStdString(), error));
+        QVERIFY(replacing.write("new", error));
+        calls.clear();
+        recording = true;
+        const bool committed = replacing.commit(error);
+        recording = false;
+        QVERIFY2(committed, error.c_str());
+        QCOMPARE(calls.size(), 3);
+        QVERIFY2(calls[0].startsWith("fsync " + path + "."), qPrintable(calls.join(", ")));
+        QCOMPARE(calls.mid(1), (QStringList{"rename " + path, "fsync " + folder}));
+        QCOMPARE(contents(path), QByteArray("new"));
     }
 };
 
