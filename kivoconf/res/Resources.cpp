@@ -31,6 +31,7 @@ DialogTemplate aboutBox()
                 {IDC_STATIC, ControlClass::Static, "", 11, 17, 20, 20, SS_ICON, 0, {}, IDR_MAINFRAME},
                 label("Kivo Version 1.0", 40, 10, 119, 8, SS_LEFT | SS_NOPREFIX),
                 label("Copyright (C) 2026 Orvane", 40, 25, 119, 8),
+                {IDC_ABOUT_BACKEND, ControlClass::Static, "", 40, 40, 188, 8, SS_LEFT | SS_NOPREFIX},
                 {IDOK, ControlClass::Button, "OK", 178, 7, 50, 16, BS_DEFPUSHBUTTON},
             }};
 }

@@ -14,6 +14,9 @@
 // The system menu's About entry.
 #define IDM_ABOUTBOX 0x0010
 
+// About box: the line naming the device library's back end.
+#define IDC_ABOUT_BACKEND 1100
+
 // Main window.
 #define IDC_BTN_STATUS 1000
 #define IDC_BTN_SETTINGS 1001

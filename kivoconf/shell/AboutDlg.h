@@ -1,4 +1,5 @@
-// The about box of kivoconf.
+// The about box of kivoconf; below the version and the maker's notice it
+// names the device library's back end, so a simulated module shows as one.
 #pragma once
 
 #include "Afx.h"
@@ -9,4 +10,5 @@ public:
 
 protected:
     void DoDataExchange(CDataExchange*) override {}
+    BOOL OnInitDialog() override;
 };

@@ -1,11 +1,13 @@
 #include "shell/KivoWatchDlg.h"
 
 #include "kivolib.h"
+#include "kivosim.h"
 #include "popup/SkinCommand.h"
 #include "resource.h"
 #include "shell/AboutDlg.h"
 #include "shell/PropertiesDlg.h"
 
+#include "BackendText.h"
 #include "DesktopNotifications.h"
 #include "NotificationArea.h"
 #include "popup/PopupValues.h"
@@ -164,13 +166,14 @@ void CKivoWatchDlg::RaiseAlerts()
 
 void CKivoWatchDlg::UpdateTooltip()
 {
-    // Where no hover opens the popup, the tooltip carries its main readings.
+    // Where no hover opens the popup, the tooltip carries its main readings,
+    // and below them the back end, so a simulated module shows as one.
     std::string tip = "Kivo: No device";
     if (m_nConnState == 1) {
         tip = std::string("Kivo: ") + (getKIVOMode() == KIVO_MODE_AUTOMOTIVE ? "Automotive" : "Dumb") + "\nVIn " +
               ReadValueText(1) + "  VOut " + ReadValueText(4) + "\nIOut " + ReadValueText(5) + "  " + ReadValueText(7);
     }
-    m_trayIcon.SetTooltip(tip);
+    m_trayIcon.SetTooltip(tip + "\n" + BackendText(kivoDeviceBackend()));
 }
 
 void CKivoWatchDlg::OnWindowPosChanging(WINDOWPOS* lpwndpos)

@@ -51,6 +51,7 @@ public:
     PolledByte saveState;                     // getKIVOSaveSettingsState
 
     unsigned char mode = KIVO_MODE_UNKNOWN;
+    std::string backend = "none"; // kivoDeviceBackend (kivosim.h)
     unsigned char versionMajor = 0;
     unsigned char versionMinor = 0;
 

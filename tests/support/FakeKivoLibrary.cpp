@@ -1,7 +1,8 @@
-// The functions of kivolib.h, answering from kivotest::fake() and recording
+// The functions of kivolib.h, and kivosim.h's kivoDeviceBackend, answering from kivotest::fake() and recording
 // every call in its log.
 #include "FakeKivo.h"
 #include "kivolib.h"
+#include "kivosim.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -70,6 +71,11 @@ const char* const STATE_MACHINE[11] = {"S0", "S1", "S2", "S3", "S4", "S5", "S6",
 bool kivoOpenDeviceHandler(int refreshMs)
 {
     return answer("kivoOpenDeviceHandler(" + number(refreshMs) + ")", true);
+}
+
+const char* kivoDeviceBackend(void)
+{
+    return answer("kivoDeviceBackend()", fake().backend.c_str());
 }
 
 void kivoCloseDeviceHandler(void)

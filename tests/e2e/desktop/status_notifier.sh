@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # kivowatch where a StatusNotifierItem host runs (a fake watcher and host on
 # a private session bus, beside no XEmbed tray): the icon registers as an
-# item with its image, the same menu plus "Notifications", the readings in
-# its tooltip; Activate fades the popup in; the menu's items work, and
+# item with its image, the same menu plus "Notifications", the readings and
+# the back end in its tooltip; Activate fades the popup in; the menu's items work, and
 # "Notifications" is stored. Screenshots go to <build>/e2e-shots.
 source "$(dirname "$0")/../lib.sh"
 HERE=$(cd "$(dirname "$0")" && pwd)
@@ -45,6 +45,9 @@ within 5 menu_is "$expected" || fail "menu is '$(sni menu | tr '\n' ' ')', not '
 tip_has_readings() { sni tooltip | grep -Eq '^VIn [0-9.]+V  VOut [0-9.]+V$'; }
 within 5 tip_has_readings || fail "tooltip without readings: '$(sni tooltip)'"
 sni tooltip | sed -n 1p | grep -qx 'Kivo: Automotive' || fail "tooltip does not start with the mode: '$(sni tooltip)'"
+# Its last line names the back end: the simulated module shows as one.
+sni tooltip | tail -n 1 | grep -qx 'Back end: sim (simulated in the program)' ||
+  fail "tooltip does not end with the back end: '$(sni tooltip)'"
 
 # A left click on the icon fades the popup in.
 resting=$(opacity)

@@ -495,13 +495,18 @@ private slots:
         QCOMPARE(menu->GetMenuString(last), std::string("&About Kivo..."));
         QCOMPARE(menu->GetMenuItemID(last - 1), UINT(0));
 
+        // The box names the back end: a simulated module never passes for a real one.
+        fake().backend = "sim";
         std::string caption;
+        std::string backend;
         ScriptedAnswers::PushModalHandler([&](CDialog& about) {
             caption = about.GetWindowText();
+            backend = about.GetDlgItem(IDC_ABOUT_BACKEND)->GetWindowText();
             about.EndDialog(IDOK);
         });
         dialog->SendMessage(WM_SYSCOMMAND, IDM_ABOUTBOX | 0x3, 0);
         QCOMPARE(caption, std::string("About Kivo"));
+        QCOMPARE(backend, std::string("Back end: sim (simulated in the program)"));
     }
 };
 

@@ -323,11 +323,13 @@ private slots:
         QTest::addColumn<bool>("hover");
         QTest::addColumn<QStringList>("tips");
         QTest::newRow("XEmbed tray: the popup shows them") << true << QStringList{};
+        // The back end below, so a simulated module shows as one.
+        const QString backend = "\nBack end: sim (simulated in the program)";
         QTest::newRow("StatusNotifierItem host")
             << false
-            << QStringList{QString::fromLatin1("Kivo: Automotive\nVIn 13.80V  VOut 12.00V\nIOut 3.00A  40\xb0" "C"),
-                           QString::fromLatin1("Kivo: Automotive\nVIn 12.50V  VOut 12.00V\nIOut 3.00A  40\xb0" "C"),
-                           "Kivo: No device"};
+            << QStringList{QString::fromLatin1("Kivo: Automotive\nVIn 13.80V  VOut 12.00V\nIOut 3.00A  40\xb0" "C") + backend,
+                           QString::fromLatin1("Kivo: Automotive\nVIn 12.50V  VOut 12.00V\nIOut 3.00A  40\xb0" "C") + backend,
+                           "Kivo: No device" + backend};
     }
 
     void tooltipCarriesTheReadingsWhereNoHoverArrives()
@@ -336,6 +338,7 @@ private slots:
         QFETCH(QStringList, tips);
         shell->hover = hover;
         connectModule();
+        fake().backend = "sim";
         runProgram([](CDialog& hidden) {
             tick(hidden);
             tick(hidden); // unchanged: the icon is not touched
