@@ -41,8 +41,8 @@ ldd "$ROOT/usr/bin/kivoconf" | grep -q "libkivo.so.1 => $ROOT/usr/bin/../lib/" |
 
 cd "$HOME"
 
-# kivoconf connects to the simulated module.
-start "$ROOT/usr/bin/kivoconf"
+# kivoconf connects to the simulated module it is asked for.
+KIVO_DEVICE=sim start "$ROOT/usr/bin/kivoconf"
 KIVOCONF_PID=$LAST_PID
 id=$(wait_for_window '^Kivo' 10) || fail "no kivoconf window"
 wait_for_name "$id" '^Kivo Connected' 10 || fail "kivoconf title: $(window_name "$id")"
@@ -53,7 +53,7 @@ kill "$KIVOCONF_PID"
 # installed data folder: the home folder holds no skin.
 trayer --edge top --align right --widthtype request --height 24 --transparent false >"$WORK/trayer.log" 2>&1 &
 PIDS+=($!)
-start "$ROOT/usr/bin/kivowatch"
+KIVO_DEVICE=sim start "$ROOT/usr/bin/kivowatch"
 ROOT_WINDOW=$(( $(xwininfo -root | awk '/Window id:/ { print $4 }') ))
 # kivowatch's icon: its one window whose parent is not the root (the tray's).
 docked() {
