@@ -46,7 +46,8 @@ run_kivowatch
 within 10 clients 2 || fail "kivowatch did not connect to kivosim"
 within 10 logged '^register ' || fail "the icon did not register as a StatusNotifierItem"
 ITEM=$(awk '/^register / { print $2; exit }' "$WORK/desktop.log")
-within 10 tooltip_is 'Kivo: No device' || fail "no first watch tick without the module"
+within 10 tooltip_is $'Kivo: No device\nBack end: socket (kivosim, simulated)' ||
+  fail "no first watch tick without the module"
 ctl plug
 within 10 logged '^notify kivowatch|Kivo connected|' || fail "no notification when the module came"
 logged 'Kivo disconnected' && fail "the module missing at start-up was notified"
