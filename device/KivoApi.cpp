@@ -101,6 +101,14 @@ bool startKIVOSaveSettings(bool fromFile) { return Library::instance().startSave
 unsigned char getKIVOLoadingSettingsState(void) { return live().loadState.load(kRelaxed); }
 unsigned char getKIVOSaveSettingsState(void) { return live().saveState.load(kRelaxed); }
 
+bool getKIVORefusedPair(int* lower, int* upper) {
+    const uint16_t pair = live().refusedPair.load(kRelaxed);
+    if (pair == kivo::Snapshot::kNoPair) return false;
+    if (lower != nullptr) *lower = pair >> 8;
+    if (upper != nullptr) *upper = pair & 0xff;
+    return true;
+}
+
 bool setKIVOCommand1Byte(int command, int value) { return Library::instance().sendCommand(command, value); }
 bool setKIVOCommandBuffer(int count, const unsigned char* bytes) { return Library::instance().sendRaw(count, bytes); }
 

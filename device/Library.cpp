@@ -40,6 +40,7 @@ bool Library::open(int refreshMs) {
     snapshot_.linkState.store(Snapshot::kAbsent, kRelaxed);
     snapshot_.loadState.store(0, kRelaxed);
     snapshot_.saveState.store(0, kRelaxed);
+    snapshot_.refusedPair.store(Snapshot::kNoPair, kRelaxed);
     parameters_.replace(ParameterTable::defaults());
 
     DebugLog::configure();
@@ -115,11 +116,12 @@ bool Library::startSave(bool fromFile) {
     const char* name = Link::transferName(false, fromFile);
     if (refuseTransfer(snapshot_.saveState, Snapshot::kSaving, 0, name)) return false;
     snapshot_.saveState.store(0, kRelaxed);
+    snapshot_.refusedPair.store(Snapshot::kNoPair, kRelaxed);
     snapshot_.transfer.store(Snapshot::kSaving, std::memory_order_release);
     Request request;
     request.kind = Request::Kind::Save;
     request.file = fromFile;
-    request.values = parameters_.values();
+    request.values = parameters_.values(request.revision);
     session_->requests.post(std::move(request));
     return true;
 }

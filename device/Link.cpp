@@ -23,6 +23,14 @@ std::vector<int> parameterIndexes() {
 
 bool accepted(const Frame& reply) { return !reply.payload.empty() && reply.payload[0] == protocol::kOk; }
 
+// The transfer's result for a reply that is no acceptance.
+uint8_t refusal(const Frame& reply) {
+    if (reply.payload.empty()) return KIVO_ERR_MODULE_REFUSED;
+    if (reply.payload[0] == protocol::kBusy) return KIVO_ERR_BUSY;
+    if (reply.payload[0] == protocol::kChanged) return KIVO_ERR_CHANGED;
+    return KIVO_ERR_MODULE_REFUSED;
+}
+
 constexpr auto kEvent = DebugLog::Level::Event;
 constexpr auto kFrame = DebugLog::Level::Frame;
 
@@ -64,6 +72,8 @@ const char* Link::resultName(uint8_t code) {
         return "busy";
     case KIVO_ERR_ARGUMENT:
         return "reserved argument not 0";
+    case KIVO_ERR_CHANGED:
+        return "changed meanwhile by another program";
     default:
         return "unknown";
     }
@@ -98,6 +108,7 @@ void Link::step(int64_t nowMs) {
 
 std::optional<Frame> Link::exchange(uint8_t type, std::vector<uint8_t> payload) {
     const char* name = protocol::typeName(type);
+    restartingReply_ = false;
     if (DebugLog::enabled(kFrame)) DebugLog::write(kFrame, "sent %s%s", name, hex(payload).c_str());
     const std::optional<std::vector<uint8_t>> answer =
         transport_.exchange(FrameCodec::encode(Frame{type, std::move(payload)}), now_);
@@ -115,6 +126,11 @@ std::optional<Frame> Link::exchange(uint8_t type, std::vector<uint8_t> payload) 
     }
     if (!reply) {
         DebugLog::write(kEvent, "reply to %s refused: no whole frame in %zu bytes", name, answer->size());
+        return std::nullopt;
+    }
+    if (reply->type == (protocol::kRestarting | protocol::kReplyBit)) {
+        if (DebugLog::enabled(kFrame)) DebugLog::write(kFrame, "reply to %s: the module is restarting", name);
+        restartingReply_ = true;
         return std::nullopt;
     }
     if (reply->type != (type | protocol::kReplyBit)) {
@@ -145,8 +161,12 @@ void Link::handle(Request& request) {
 }
 
 void Link::restart(bool bootloader) {
-    const bool sent = phase_ == Phase::Present && exchange(protocol::kRestart, {uint8_t(bootloader ? 1 : 0)});
-    if (sent && !bootloader) {
+    std::optional<Frame> reply;
+    if (phase_ == Phase::Present) reply = exchange(protocol::kRestart, {uint8_t(bootloader ? 1 : 0)});
+    const bool sent = reply.has_value();
+    if (reply && !accepted(*reply)) {
+        DebugLog::write(kEvent, "restart refused: %d (%s)", refusal(*reply), resultName(refusal(*reply)));
+    } else if (sent && !bootloader) {
         phase_ = Phase::Restarting;
         restartDeadline_ = now_ + kRestartTimeoutMs;
         snapshot_.mode.store(LiveBlock::kModeUnknown, std::memory_order_relaxed);
@@ -164,7 +184,7 @@ void Link::restart(bool bootloader) {
 void Link::refresh() {
     switch (phase_) {
     case Phase::Absent:
-        connect();
+        if (!connect() && restartingReply_) goRestarting();
         break;
     case Phase::Present:
         if (!readLive()) goAbsent(protocol::kReadLive);
@@ -183,8 +203,17 @@ void Link::refresh() {
 bool Link::connect() {
     const std::optional<Frame> hello = exchange(protocol::kHello);
     ParameterValues values{};
-    if (!hello || hello->payload.size() != 2 || !readParameters(values) || !readLive()) return false;
-    parameters_.replace(values);
+    std::optional<uint32_t> before;
+    std::optional<uint32_t> after;
+    if (!hello || hello->payload.size() != 2 || !readRevision(before) || !readParameters(values) ||
+        !readRevision(after) || !readLive()) {
+        return false;
+    }
+    if (before != after) {
+        DebugLog::write(kEvent, "parameters changed by another program while being read: reading them again");
+        return false;
+    }
+    parameters_.replace(values, after);
     DebugLog::write(kEvent, "module %s: firmware %d.%d, %zu parameters read",
                     phase_ == Phase::Restarting ? "back from its restart" : "found", hello->payload[0],
                     hello->payload[1], indexes_.size());
@@ -215,7 +244,29 @@ bool Link::readParameters(ParameterValues& values) {
     return true;
 }
 
+// Nothing in revision when the module keeps none; false without a reply.
+bool Link::readRevision(std::optional<uint32_t>& revision) {
+    revision.reset();
+    const std::optional<Frame> reply = exchange(protocol::kReadRevision);
+    if (!reply) return false;
+    if (accepted(*reply) && reply->payload.size() == 5) revision = protocol::getUint32(reply->payload.data() + 1);
+    return true;
+}
+
+void Link::goRestarting() {
+    DebugLog::write(kEvent, "module restarting: another program restarted it");
+    phase_ = Phase::Restarting;
+    restartDeadline_ = now_ + kRestartTimeoutMs;
+    snapshot_.mode.store(LiveBlock::kModeUnknown, std::memory_order_relaxed);
+    snapshot_.linkState.store(Snapshot::kRestarting, std::memory_order_relaxed);
+    if (transfer_) finishTransfer(KIVO_ERR_BUSY);
+}
+
 void Link::goAbsent(uint8_t unanswered) {
+    if (restartingReply_) {
+        goRestarting();
+        return;
+    }
     char reason[64];
     std::snprintf(reason, sizeof reason, "no valid reply to %s", protocol::typeName(unanswered));
     goAbsent(reason);
@@ -241,6 +292,7 @@ void Link::startTransfer(Request& request) {
     transfer.load = request.kind == Request::Kind::Load;
     transfer.file = request.file;
     transfer.values = request.values;
+    transfer.revision = request.revision;
     transfer.due = now_ + transferStepMs_;
     transfer_ = transfer;
     DebugLog::write(kEvent, "%s started", transferName(transfer.load, transfer.file));
@@ -264,7 +316,7 @@ void Link::advanceTransfer() {
             transfer.fileRead = true;
             break;
         }
-    } else if (!moveOneParameter(transfer)) {
+    } else if (!(transfer.begun || beginTransfer(transfer)) || !moveOneParameter(transfer)) {
         return;
     }
     if (transfer.position < indexes_.size()) {
@@ -274,11 +326,40 @@ void Link::advanceTransfer() {
     completeTransfer(transfer);
 }
 
+// A load notes the revision it reads at. A save asks the module for a staged
+// set of its own, naming the revision its values are based on (a save from
+// the settings file names none: it is meant to replace the set). False when
+// the transfer has ended on the way.
+bool Link::beginTransfer(Transfer& transfer) {
+    transfer.begun = true;
+    if (transfer.load) {
+        if (readRevision(transfer.revision)) return true;
+        goAbsent(protocol::kReadRevision);
+        return false;
+    }
+    std::vector<uint8_t> payload;
+    if (!transfer.file && transfer.revision) protocol::putUint32(payload, *transfer.revision);
+    const std::optional<Frame> reply = exchange(protocol::kBeginSave, std::move(payload));
+    if (!reply) {
+        goAbsent(protocol::kBeginSave);
+        return false;
+    }
+    if (accepted(*reply) && reply->payload.size() == 2) {
+        transfer.token = reply->payload[1];
+        return true;
+    }
+    // A module that keeps no revision stages on its one shared set.
+    if (!reply->payload.empty() && reply->payload[0] == protocol::kUnknown) return true;
+    endRefusedSave(transfer, *reply);
+    return false;
+}
+
 // False when the transfer has ended on the way.
 bool Link::moveOneParameter(Transfer& transfer) {
     const int index = indexes_[transfer.position];
     std::vector<uint8_t> payload{uint8_t(index)};
     if (!transfer.load) protocol::putInt32(payload, transfer.values[index]);
+    if (transfer.token) payload.push_back(*transfer.token);
     const uint8_t type = transfer.load ? protocol::kReadParameter : protocol::kWriteParameter;
     const std::optional<Frame> reply = exchange(type, std::move(payload));
     if (!reply) {
@@ -288,7 +369,10 @@ bool Link::moveOneParameter(Transfer& transfer) {
     if (!accepted(*reply) || (transfer.load && reply->payload.size() != 5)) {
         DebugLog::write(kEvent, "the module refused %s of %s", protocol::typeName(type),
                         ParameterTable::find(index)->name);
-        finishTransfer(KIVO_ERR_MODULE_REFUSED);
+        if (transfer.load)
+            finishTransfer(KIVO_ERR_MODULE_REFUSED);
+        else
+            endRefusedSave(transfer, *reply);
         return false;
     }
     if (transfer.load) transfer.values[index] = protocol::getInt32(reply->payload.data() + 1);
@@ -299,26 +383,73 @@ bool Link::moveOneParameter(Transfer& transfer) {
 }
 
 void Link::completeTransfer(Transfer& transfer) {
-    if (transfer.load && transfer.file) {
-        finishTransfer(settings_.write(transfer.values) ? KIVO_TRANSFER_OK : KIVO_ERR_FILE_WRITE);
-        return;
-    }
     if (transfer.load) {
-        parameters_.replace(transfer.values);
-        finishTransfer(KIVO_TRANSFER_OK);
+        completeLoad(transfer);
         return;
     }
-    const std::optional<Frame> reply = exchange(protocol::kCommitParameters);
+    std::vector<uint8_t> payload;
+    if (transfer.token) payload.push_back(*transfer.token);
+    const std::optional<Frame> reply = exchange(protocol::kCommitParameters, std::move(payload));
     if (!reply) {
         goAbsent(protocol::kCommitParameters);
         return;
     }
     if (!accepted(*reply)) {
-        finishTransfer(KIVO_ERR_MODULE_REFUSED);
+        endRefusedSave(transfer, *reply);
         return;
     }
-    if (transfer.file) parameters_.replace(transfer.values);
+    std::optional<uint32_t> revision;
+    if (reply->payload.size() == 5) revision = protocol::getUint32(reply->payload.data() + 1);
+    if (transfer.file)
+        parameters_.replace(transfer.values, revision);
+    else
+        parameters_.setRevision(revision);
     finishTransfer(KIVO_TRANSFER_OK);
+}
+
+// Values read across another program's commit may mix two sets: read again.
+void Link::completeLoad(Transfer& transfer) {
+    std::optional<uint32_t> revision;
+    if (!readRevision(revision)) {
+        goAbsent(protocol::kReadRevision);
+        return;
+    }
+    if (revision != transfer.revision) {
+        if (++transfer.attempts < kLoadAttempts) {
+            DebugLog::write(kEvent, "parameters changed by another program during the load: reading them again");
+            transfer.begun = false;
+            transfer.position = 0;
+            transfer.due = now_ + transferStepMs_;
+            return;
+        }
+        finishTransfer(KIVO_ERR_CHANGED);
+        return;
+    }
+    if (transfer.file) {
+        finishTransfer(settings_.write(transfer.values) ? KIVO_TRANSFER_OK : KIVO_ERR_FILE_WRITE);
+        return;
+    }
+    parameters_.replace(transfer.values, revision);
+    finishTransfer(KIVO_TRANSFER_OK);
+}
+
+void Link::endRefusedSave(Transfer& transfer, const Frame& reply) {
+    const uint8_t code = refusal(reply);
+    if (reply.payload.size() == 3 && reply.payload[0] == protocol::kRefused) {
+        const ParameterDefinition* lower = ParameterTable::find(reply.payload[1]);
+        const ParameterDefinition* upper = ParameterTable::find(reply.payload[2]);
+        if (lower != nullptr && upper != nullptr) {
+            DebugLog::write(kEvent, "the module refused the set: %s (%d) must be below %s (%d)", lower->name,
+                            transfer.values[reply.payload[1]], upper->name, transfer.values[reply.payload[2]]);
+            snapshot_.refusedPair.store(static_cast<uint16_t>(reply.payload[1] << 8 | reply.payload[2]),
+                                        std::memory_order_relaxed);
+        }
+    } else if (code != KIVO_ERR_MODULE_REFUSED) {
+        DebugLog::write(kEvent, "the module answered the save: %s", resultName(code));
+    }
+    // Frees the module's staged set at once instead of when it times out.
+    if (transfer.token && code == KIVO_ERR_MODULE_REFUSED) exchange(protocol::kEndSave, {*transfer.token});
+    finishTransfer(code);
 }
 
 void Link::finishTransfer(uint8_t code) {

@@ -36,11 +36,17 @@ public:
 
 private:
     enum class Phase { Absent, Present, Restarting };
+    static constexpr int kLoadAttempts = 3;
+
     struct Transfer {
         bool load = true;
         bool file = false;
         bool fileRead = false;
+        bool begun = false;
+        int attempts = 0;  // loads read again when another program saved meanwhile
         ParameterValues values{};
+        std::optional<uint32_t> revision;  // load: read at; save from the PC copy: based on
+        std::optional<uint8_t> token;      // save: the module's staged set for it
         std::size_t position = 0;
         int64_t due = 0;
     };
@@ -52,14 +58,21 @@ private:
     bool connect();
     bool readLive();
     bool readParameters(ParameterValues& values);
+    bool readRevision(std::optional<uint32_t>& revision);
     void goAbsent(const char* reason);
     // The module gave no valid reply to a request of this type.
     void goAbsent(uint8_t unanswered);
+    // Another program restarted the module.
+    void goRestarting();
 
     void startTransfer(Request& request);
     void advanceTransfer();
+    bool beginTransfer(Transfer& transfer);
     bool moveOneParameter(Transfer& transfer);
     void completeTransfer(Transfer& transfer);
+    void completeLoad(Transfer& transfer);
+    // Ends a save the module answered with a refusal.
+    void endRefusedSave(Transfer& transfer, const Frame& reply);
     void finishTransfer(uint8_t code);
     std::atomic<uint8_t>& transferState(const Transfer& transfer);
 
@@ -76,6 +89,7 @@ private:
     int64_t nextRefresh_ = 0;
     int64_t restartDeadline_ = 0;
     Phase phase_ = Phase::Absent;
+    bool restartingReply_ = false;  // the last exchange was answered for a module that restarts
     std::optional<Transfer> transfer_;
 };
 

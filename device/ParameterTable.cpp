@@ -70,6 +70,10 @@ constexpr ParameterDefinition kTable[kParameterSlots] = {
 };
 // clang-format on
 
+// Only what the descriptions rule out. VIN_OFF at or above VIN_ON makes the
+// module flip between LOW_VIN and IGN_WAIT.
+constexpr ParameterOrder kOrders[] = {{kVinOff, kVinOn}};
+
 ParseOutcome parseDecimal(std::string_view text, int64_t& value) {
     bool negative = false;
     if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
@@ -138,6 +142,13 @@ ParseOutcome ParameterTable::parse(int index, std::string_view text, int32_t& va
     }
     value = static_cast<int32_t>(parsed);
     return ParseOutcome::Ok;
+}
+
+std::optional<ParameterOrder> ParameterTable::contradiction(const ParameterValues& values) {
+    for (const ParameterOrder& order : kOrders) {
+        if (values[order.lower] >= values[order.upper]) return order;
+    }
+    return std::nullopt;
 }
 
 std::string ParameterTable::format(int index, int32_t value) {

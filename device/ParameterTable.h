@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -63,6 +64,12 @@ using ParameterValues = std::array<int32_t, kParameterSlots>;
 
 enum class ParseOutcome { Ok, Malformed, OutOfRange };
 
+// Two parameters whose descriptions say the lower one stays below the upper.
+struct ParameterOrder {
+    int lower;
+    int upper;
+};
+
 class ParameterTable {
 public:
     static constexpr int32_t kCurrentStepMa = 1280;
@@ -77,6 +84,9 @@ public:
     static ParseOutcome parse(int index, std::string_view text, int32_t& value);
     static bool accepts(int index, int32_t value);
     static std::string format(int index, int32_t value);
+    // The first rule between two parameters that values break, if any: a set
+    // the module must refuse as a whole.
+    static std::optional<ParameterOrder> contradiction(const ParameterValues& values);
 };
 
 }  // namespace kivo

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace kivo {
@@ -17,9 +18,10 @@ struct Request {
     enum class Kind { Load, Save, Command, RawCommand, Restart, RestartBootloader };
 
     Kind kind = Kind::Command;
-    bool file = false;           // Load: to the file; Save: from the file
-    ParameterValues values{};    // Save from the PC copy: the copy at the start
-    std::vector<uint8_t> bytes;  // Command: command and value; RawCommand: the bytes
+    bool file = false;                 // Load: to the file; Save: from the file
+    ParameterValues values{};          // Save from the PC copy: the copy at the start
+    std::optional<uint32_t> revision;  // and the module's revision it was read at
+    std::vector<uint8_t> bytes;        // Command: command and value; RawCommand: the bytes
 };
 
 class RequestQueue {

@@ -98,6 +98,7 @@ void SimModule::tick() {
         phase_ = Phase::Running;
         sequencer_.reset();
         staged_ = active_ = stored_;
+        sessions_ = {};
     }
 }
 
@@ -133,9 +134,17 @@ std::optional<Frame> SimModule::handle(const Frame& request) {
         return reply(request, readParameter(request.payload));
     case protocol::kWriteParameter:
         return reply(request, writeParameter(request.payload));
+    case protocol::kReadRevision: {
+        std::vector<uint8_t> answer{protocol::kOk};
+        protocol::putUint32(answer, revision_);
+        return reply(request, answer);
+    }
+    case protocol::kBeginSave:
+        return reply(request, beginSave(request.payload));
     case protocol::kCommitParameters:
-        stored_ = staged_;
-        return reply(request, {protocol::kOk});
+        return reply(request, commit(request.payload));
+    case protocol::kEndSave:
+        return reply(request, endSave(request.payload));
     case protocol::kCommand:
         return reply(request, command(request.payload));
     case protocol::kRawCommand:
@@ -166,10 +175,65 @@ std::vector<uint8_t> SimModule::readParameter(const std::vector<uint8_t>& payloa
 }
 
 std::vector<uint8_t> SimModule::writeParameter(const std::vector<uint8_t>& payload) {
-    if (payload.size() != 5 || refuseThisExchange()) return {protocol::kRefused};
+    if ((payload.size() != 5 && payload.size() != 6) || refuseThisExchange()) return {protocol::kRefused};
+    SaveSession* staging = payload.size() == 6 ? session(payload[5]) : nullptr;
+    if (payload.size() == 6 && staging == nullptr) return {protocol::kChanged};
     const int32_t value = protocol::getInt32(payload.data() + 1);
     if (!ParameterTable::accepts(payload[0], value)) return {protocol::kRefused};
-    staged_[payload[0]] = value;
+    (staging ? staging->values : staged_)[payload[0]] = value;
+    return {protocol::kOk};
+}
+
+SimModule::SaveSession* SimModule::session(uint8_t token) {
+    for (SaveSession& candidate : sessions_) {
+        if (candidate.open && candidate.token == token) {
+            candidate.lastUsed = now_;
+            return &candidate;
+        }
+    }
+    return nullptr;
+}
+
+bool SimModule::saveRunning() const {
+    return std::any_of(sessions_.begin(), sessions_.end(),
+                       [this](const SaveSession& s) { return s.open && now_ - s.lastUsed < kSaveIdleMs; });
+}
+
+// A save names the revision its values were read at; a save that would
+// revert a commit made since is refused before anything is staged.
+std::vector<uint8_t> SimModule::beginSave(const std::vector<uint8_t>& payload) {
+    if (payload.size() != 0 && payload.size() != 4) return {protocol::kRefused};
+    const bool named = payload.size() == 4;
+    if (named && protocol::getUint32(payload.data()) != revision_) return {protocol::kChanged};
+    auto free = std::find_if(sessions_.begin(), sessions_.end(),
+                             [this](const SaveSession& s) { return !s.open || now_ - s.lastUsed >= kSaveIdleMs; });
+    if (free == sessions_.end()) return {protocol::kBusy};
+    if (++lastToken_ == 0) ++lastToken_;
+    *free = SaveSession{true, lastToken_, named, revision_, now_, stored_};
+    return {protocol::kOk, lastToken_};
+}
+
+std::vector<uint8_t> SimModule::commit(const std::vector<uint8_t>& payload) {
+    if (payload.size() > 1) return {protocol::kRefused};
+    SaveSession* staging = payload.empty() ? nullptr : session(payload[0]);
+    if (!payload.empty() && staging == nullptr) return {protocol::kChanged};
+    const ParameterValues values = staging ? staging->values : staged_;
+    const bool changed = staging && staging->revisionNamed && staging->revision != revision_;
+    if (staging) staging->open = false;
+    if (changed) return {protocol::kChanged};
+    if (const std::optional<ParameterOrder> order = ParameterTable::contradiction(values)) {
+        return {protocol::kRefused, static_cast<uint8_t>(order->lower), static_cast<uint8_t>(order->upper)};
+    }
+    stored_ = values;
+    ++revision_;
+    std::vector<uint8_t> answer{protocol::kOk};
+    protocol::putUint32(answer, revision_);
+    return answer;
+}
+
+std::vector<uint8_t> SimModule::endSave(const std::vector<uint8_t>& payload) {
+    if (payload.size() != 1) return {protocol::kRefused};
+    if (SaveSession* staging = session(payload[0])) staging->open = false;
     return {protocol::kOk};
 }
 
@@ -192,6 +256,8 @@ std::vector<uint8_t> SimModule::rawCommand(const std::vector<uint8_t>& payload) 
 
 std::vector<uint8_t> SimModule::restart(const std::vector<uint8_t>& payload) {
     if (payload.size() != 1 || payload[0] > 1) return {protocol::kRefused};
+    // A restart would end another program's save half-way.
+    if (saveRunning()) return {protocol::kBusy};
     if (payload[0] == 1)
         startReset(Phase::Bootloader, kBootloaderMs);
     else

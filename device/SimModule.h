@@ -13,6 +13,7 @@
 #include "ScenarioPlayer.h"
 #include "Sequencer.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -43,6 +44,10 @@ public:
     static constexpr uint8_t kApplyStoredCommand = 3;
     static constexpr uint8_t kApplyStoredKey = 0xAA;
     static constexpr int kGoodExchangesBeforeFailure = 9;
+    // Saves staged at once, each by its own program; one left alone this long
+    // may be taken over.
+    static constexpr int kSaveSessions = 4;
+    static constexpr int64_t kSaveIdleMs = 5000;
 
     explicit SimModule(const SimOptions& options);
 
@@ -64,11 +69,22 @@ public:
     LiveBlock live() const;
     const SimInputs& inputs() const { return inputs_; }
     bool plugged() const { return plugged_; }
+    // Not answering because of a restart (not its bootloader).
+    bool restarting() const { return plugged_ && phase_ == Phase::Rebooting; }
+    uint32_t revision() const { return revision_; }
     int64_t now() const { return now_ - clockOffset_; }
 
 private:
     enum class Phase { Running, Rebooting, Bootloader };
     enum ResetCause : uint8_t { kPowerOn = 0, kRestart = 1, kBootloaderExit = 2 };
+    struct SaveSession {
+        bool open = false;
+        uint8_t token = 0;
+        bool revisionNamed = false;  // a save from a settings file names none
+        uint32_t revision = 0;
+        int64_t lastUsed = 0;
+        ParameterValues values{};
+    };
 
     void tick();
     void startReset(Phase phase, int64_t durationMs);
@@ -76,6 +92,11 @@ private:
     Frame reply(const Frame& request, std::vector<uint8_t> payload) const;
     std::vector<uint8_t> readParameter(const std::vector<uint8_t>& payload);
     std::vector<uint8_t> writeParameter(const std::vector<uint8_t>& payload);
+    std::vector<uint8_t> beginSave(const std::vector<uint8_t>& payload);
+    std::vector<uint8_t> commit(const std::vector<uint8_t>& payload);
+    std::vector<uint8_t> endSave(const std::vector<uint8_t>& payload);
+    SaveSession* session(uint8_t token);
+    bool saveRunning() const;
     std::vector<uint8_t> command(const std::vector<uint8_t>& payload);
     std::vector<uint8_t> rawCommand(const std::vector<uint8_t>& payload);
     std::vector<uint8_t> restart(const std::vector<uint8_t>& payload);
@@ -89,8 +110,11 @@ private:
     Computer computer_;
     bool steady_ = false;
     ParameterValues stored_;
-    ParameterValues staged_;
+    ParameterValues staged_;  // of writes and commits without a token
     ParameterValues active_;
+    uint32_t revision_ = 1;
+    uint8_t lastToken_ = 0;
+    std::array<SaveSession, kSaveSessions> sessions_{};
     int64_t now_ = 0;
     int64_t clockOffset_ = 0;  // steady modules start settled, ahead of the link clock
     Phase phase_ = Phase::Running;

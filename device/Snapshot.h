@@ -24,6 +24,10 @@ struct Snapshot {
     std::atomic<bool> restartPending{false};  // a restart was asked for, not yet sent
     std::atomic<uint8_t> loadState{0};
     std::atomic<uint8_t> saveState{0};
+    // The pair of parameter indexes (lower << 8 | upper) the module named
+    // when it refused the last save's set; kNoPair otherwise.
+    static constexpr uint16_t kNoPair = 0xffff;
+    std::atomic<uint16_t> refusedPair{kNoPair};
 
     std::atomic<uint8_t> mode{LiveBlock::kModeUnknown};
     std::atomic<uint8_t> versionMajor{0};

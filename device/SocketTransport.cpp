@@ -106,7 +106,8 @@ std::optional<Frame> roundTripOn(int fd, FrameCodec& codec, const Frame& request
         DebugLog::write(DebugLog::Level::Event, "socket: dropped %s", dropped.describe().c_str());
     }
     if (!reply || reply->type == (request.type | protocol::kReplyBit) ||
-        reply->type == (protocol::kNoModule | protocol::kReplyBit)) {
+        reply->type == (protocol::kNoModule | protocol::kReplyBit) ||
+        reply->type == (protocol::kRestarting | protocol::kReplyBit)) {
         return reply;
     }
     char refused[96];
@@ -188,8 +189,13 @@ std::optional<std::vector<uint8_t>> SocketTransport::exchange(const std::vector<
     const std::optional<Frame> reply = roundTrip(*frame, nowMs);
     if (!reply) return std::nullopt;
     if (reply->type == (protocol::kNoModule | protocol::kReplyBit)) {
-        failure_ = "the service's module does not answer (unplugged or restarting)";
+        failure_ = "the service's module does not answer (unplugged or in its bootloader)";
         return std::nullopt;
+    }
+    // Passed on: the link tells a module restarting from one gone.
+    if (reply->type == (protocol::kRestarting | protocol::kReplyBit)) {
+        failure_ = "the service's module is restarting";
+        return FrameCodec::encode(*reply);
     }
     failure_.clear();
     return FrameCodec::encode(*reply);

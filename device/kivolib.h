@@ -103,14 +103,29 @@ enum {
     KIVO_ERR_FILE_MALFORMED = 103, /* settings file not in the expected form */
     KIVO_ERR_FILE_RANGE = 104,     /* a value in the settings file is out of range */
     KIVO_ERR_FILE_WRITE = 105,     /* settings file could not be written */
-    KIVO_ERR_MODULE_REFUSED = 106, /* the module answered a parameter or the commit with a refusal */
-    KIVO_ERR_BUSY = 107,           /* another transfer or a restart was running */
-    KIVO_ERR_ARGUMENT = 108        /* reserved argument not 0 */
+    KIVO_ERR_MODULE_REFUSED = 106, /* the module answered a parameter or the commit with a refusal,
+                                      also of a set that contradicts itself (see getKIVORefusedPair) */
+    KIVO_ERR_BUSY = 107,           /* another transfer or a restart was running, in this program
+                                      or in another one on the same module */
+    KIVO_ERR_ARGUMENT = 108,       /* reserved argument not 0 */
+    KIVO_ERR_CHANGED = 109         /* save: the module's parameters were changed meanwhile by another
+                                      program; load: they kept changing while being read */
 };
 /* A start refused at once (no module, busy, argument) leaves its code in the
  * state byte before the start function returns. A second start of the kind
  * that is already running is refused without touching the byte, which keeps
- * showing the running transfer. */
+ * showing the running transfer.
+ *
+ * Several programs on one module (the simulator service; a module that keeps
+ * a revision of its parameter set): every load notes the revision it read,
+ * and a save from the copy names the revision the copy was read at. When
+ * another program saved in between, the save ends with KIVO_ERR_CHANGED and
+ * the module keeps the other program's set; load it again (the copy's edits
+ * are then replaced), apply the edits once more and save again. A save from
+ * the settings file names no revision: it replaces the set whatever it is.
+ * Saves of two programs may run at once; the module refuses a restart while
+ * another program's save runs, and a program whose module another one
+ * restarts sees KIVO_RESTARTING, not KIVO_DISCONNECTED. */
 
 /* Command codes of setKIVOCommand1Byte(command, byte); both 0 to 255. A save
  * stores the parameters in the module; it runs on them after a restart or
@@ -325,8 +340,9 @@ KIVO_API bool setKIVOVariableData(int index, const char* value);
  *          KIVO_ERR_BUSY (a save or a restart runs), KIVO_ERR_ARGUMENT or
  *          KIVO_ERR_NO_MODULE (not open, or no module) in the state byte,
  *          or, when a load runs already, with the byte untouched. It ends
- *          with KIVO_TRANSFER_OK, KIVO_ERR_NO_MODULE, KIVO_ERR_MODULE_REFUSED
- *          or (to the file) KIVO_ERR_FILE_WRITE.
+ *          with KIVO_TRANSFER_OK, KIVO_ERR_NO_MODULE, KIVO_ERR_MODULE_REFUSED,
+ *          KIVO_ERR_BUSY (another program restarted the module),
+ *          KIVO_ERR_CHANGED or (to the file) KIVO_ERR_FILE_WRITE.
  */
 KIVO_API bool startKIVOLoadingSettings(bool toFile, int reserved);
 
@@ -342,11 +358,25 @@ KIVO_API bool startKIVOLoadingSettings(bool toFile, int reserved);
  *          KIVO_SAVING); false when refused, as for a load (KIVO_ERR_BUSY,
  *          KIVO_ERR_NO_MODULE, or the byte untouched when a save runs). It
  *          ends with KIVO_TRANSFER_OK, KIVO_ERR_NO_MODULE,
- *          KIVO_ERR_MODULE_REFUSED or (from the file, before anything is
- *          sent) KIVO_ERR_FILE_MISSING, KIVO_ERR_FILE_MALFORMED or
- *          KIVO_ERR_FILE_RANGE.
+ *          KIVO_ERR_MODULE_REFUSED, KIVO_ERR_BUSY (another program
+ *          restarted the module), KIVO_ERR_CHANGED (from the copy: another
+ *          program saved since the copy was read) or (from the file, before
+ *          anything is sent) KIVO_ERR_FILE_MISSING, KIVO_ERR_FILE_MALFORMED
+ *          or KIVO_ERR_FILE_RANGE.
  */
 KIVO_API bool startKIVOSaveSettings(bool fromFile);
+
+/**
+ * After a save that ended with KIVO_ERR_MODULE_REFUSED because the set
+ * contradicts itself (VIN_OFF must stay below VIN_ON): the two parameters
+ * the module named.
+ *
+ * @param lower, upper  null, or where the indexes go: the value of lower must
+ *                      be below the value of upper.
+ * @returns false, with nothing written, when the last save named no pair
+ *          (also while a save runs and after open).
+ */
+KIVO_API bool getKIVORefusedPair(int* lower, int* upper);
 
 /**
  * @returns the load's and the save's state byte: 0 after open, the progress
@@ -387,7 +417,9 @@ KIVO_API bool setKIVOCommandBuffer(int count, const unsigned char* bytes);
  * KIVO_DISCONNECTED when it has not come back within 10 s.
  *
  * @returns true when queued; false when not open, no module is connected, a
- *          transfer runs or a restart is already on its way.
+ *          transfer runs or a restart is already on its way. A module that
+ *          cannot take it (another program's save runs) refuses it; it then
+ *          stays KIVO_CONNECTED and the debug trail says so.
  */
 KIVO_API bool restartKIVO(void);
 

@@ -1,5 +1,6 @@
 #include "Transfer.h"
 
+#include "RefusedPair.h"
 #include "TransferTexts.h"
 #include "kivolib.h"
 
@@ -83,7 +84,27 @@ TransferResult RunSave(bool fromFile)
         waitForEnd(SaveStateText(TransferOutcome::Running, fromFile), KIVO_SAVING, getKIVOSaveSettingsState);
     if (final == KIVO_TRANSFER_OK)
         return {true, final, SaveStateText(TransferOutcome::Succeeded, fromFile)};
-    return {false, final, withWords(SaveStateText(TransferOutcome::Failed, fromFile, final), final)};
+    std::string text = withWords(SaveStateText(TransferOutcome::Failed, fromFile, final), final);
+    if (final == KIVO_ERR_MODULE_REFUSED) {
+        if (const std::string pair = RefusedPairText(); !pair.empty())
+            text += ": " + pair;
+    }
+    return {false, final, text};
+}
+
+TransferResult RunSaveOnTop(const std::function<bool()>& reapply)
+{
+    const TransferResult first = RunSave(false);
+    if (first.finalState != KIVO_ERR_CHANGED)
+        return first;
+    std::fputs("kivoctl: another program changed the parameters meanwhile: saving again on top of its values\n",
+               stderr);
+    const TransferResult load = RunLoad(false);
+    if (!load.succeeded)
+        return load;
+    if (!reapply())
+        return first;
+    return RunSave(false);
 }
 
 std::string TransferStateWords(unsigned char state)
@@ -107,6 +128,8 @@ std::string TransferStateWords(unsigned char state)
         return "busy: another transfer or a restart was running";
     case KIVO_ERR_ARGUMENT:
         return "reserved argument not 0";
+    case KIVO_ERR_CHANGED:
+        return "changed meanwhile by another program";
     default:
         return "unknown error";
     }

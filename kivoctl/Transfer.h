@@ -2,6 +2,7 @@
 // its settings file, waited for to the end, as kivoconf's transfers are.
 #pragma once
 
+#include <functional>
 #include <string>
 
 struct TransferResult {
@@ -17,6 +18,10 @@ struct TransferResult {
 TransferResult RunLoad(bool toFile);
 // The PC copy, or the settings file, to the module.
 TransferResult RunSave(bool fromFile);
+// The PC copy to the module. When another program saved meanwhile, its set
+// is loaded, reapply() puts this program's changes on top again and the save
+// is tried once more; false from reapply ends it with that failure.
+TransferResult RunSaveOnTop(const std::function<bool()>& reapply);
 
 // What a transfer's final state byte means.
 std::string TransferStateWords(unsigned char state);

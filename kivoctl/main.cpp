@@ -17,6 +17,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <csignal>
 #include <optional>
 #include <unistd.h>
@@ -142,7 +143,12 @@ int runSet(const std::vector<Assignment>& assignments, bool sync)
     }
     std::string result;
     if (sync) {
-        const TransferResult save = RunSave(false);
+        // Only this run's values go on top of what another program saved meanwhile.
+        const TransferResult save = RunSaveOnTop([&] {
+            return std::all_of(assignments.begin(), assignments.end(), [&](const Assignment& a) {
+                return setKIVOVariableData(FindParameter(parameters, a.name)->index, a.value.c_str());
+            });
+        });
         if (!save.succeeded)
             return Fail(kExitTransferFailed, save.text);
         // As kivoconf does after a sync by default: the module runs on the

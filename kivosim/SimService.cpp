@@ -154,7 +154,9 @@ Frame SimService::answer(const Frame& request) {
     if (request.type == protocol::kControl) return control(request);
     catchUp();
     if (std::optional<Frame> reply = module_.handle(request)) return *reply;
-    return Frame{static_cast<uint8_t>(protocol::kNoModule | protocol::kReplyBit), {}};
+    // Another program's restart is no reason to give the module up for gone.
+    const uint8_t why = module_.restarting() ? protocol::kRestarting : protocol::kNoModule;
+    return Frame{static_cast<uint8_t>(why | protocol::kReplyBit), {}};
 }
 
 Frame SimService::control(const Frame& request) {

@@ -1,6 +1,7 @@
 #include "PanelSettings.h"
 
 #include "ParameterCsv.h"
+#include "RefusedPair.h"
 #include "ReplacingFile.h"
 #include "TransferTexts.h"
 #include "editor/ReadDialog.h"
@@ -181,20 +182,34 @@ void CPanelSettings::SaveToKivo(bool fromFile)
     BeginWaitCursor();
     m_staticState.SetWindowText(SaveStateText(TransferOutcome::Running, fromFile));
     m_progress.SetPos(0);
+    const bool unsynced = m_bUnsynced;
     startKIVOSaveSettings(fromFile);
     while (isKIVOConnected() == KIVO_SAVING) {
         m_progress.SetPos(getKIVOSaveSettingsState());
         Sleep(kPollMs);
     }
+    unsigned char final = KIVO_TRANSFER_OK;
     if (getKIVOSaveSettingsState() == KIVO_TRANSFER_OK) {
         m_staticState.SetWindowText(SaveStateText(TransferOutcome::Succeeded, fromFile));
         m_progress.SetPos(100);
     } else {
-        m_staticState.SetWindowText(SaveStateText(TransferOutcome::Failed, fromFile, getKIVOSaveSettingsState()));
+        final = getKIVOSaveSettingsState();
+        m_staticState.SetWindowText(SaveStateText(TransferOutcome::Failed, fromFile, final));
         m_progress.SetPos(0);
     }
     EndWaitCursor();
     RefreshTable();
+    // Another program saved meanwhile: the module kept its values, the copy
+    // still holds the user's edits, and they are still to be synchronised.
+    if (final == KIVO_ERR_CHANGED && unsynced) {
+        m_bUnsynced = true;
+        m_staticMarker.ShowWindow(SW_SHOW);
+    }
+    // The state text is fixed; the description box says which pair the module refused.
+    if (final == KIVO_ERR_MODULE_REFUSED) {
+        if (const std::string pair = RefusedPairText(); !pair.empty())
+            m_editDescription.SetWindowText("Kivo refused the parameter set: " + pair + ".");
+    }
 }
 
 void CPanelSettings::OnBnClickedSync()

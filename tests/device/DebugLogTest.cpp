@@ -27,7 +27,7 @@ namespace {
 
 constexpr int kRefreshMs = 400;
 
-enum Action { Open, Unplug, Load, LoadRefusedByModule, LoadWithoutModule };
+enum Action { Open, Unplug, Load, LoadRefusedByModule, LoadWithoutModule, SaveContradictingSet };
 enum Journal { NoJournal, JournalIsStderr, JournalElsewhere };
 
 QByteArray parametersRead() {
@@ -58,6 +58,14 @@ void act(Library& library, Action action) {
         QVERIFY(library.control({ModuleControl::Kind::Plugged, 0.0}));
         library.advance(kRefreshMs);
         if (action == LoadWithoutModule) QVERIFY(!library.startLoad(false, 0));
+        break;
+    case SaveContradictingSet:
+        library.parameters().set(kVinOff, 20000);
+        QVERIFY(library.startSave(false));
+        for (int waited = 0; waited < 10'000 && library.snapshot().connectionState() == Snapshot::kSaving;
+             waited += 20) {
+            library.advance(20);
+        }
         break;
     case LoadRefusedByModule:
         QVERIFY(library.control({ModuleControl::Kind::FailNextTransfer, 0.0}));
@@ -206,6 +214,10 @@ private slots:
             {load + "started", "libkivo: the module refused ReadParameter of " + refusedParameter(),
              load + "ended: 106 (the module refused)"});
         row("transfer refused at once", "1", LoadWithoutModule, {load + "refused: 101 (no module)"});
+        row("contradicting set refused", "1", SaveContradictingSet,
+            {"libkivo: save (PC to module) started",
+             "libkivo: the module refused the set: VIN_OFF (20000) must be below VIN_ON (10500)",
+             "libkivo: save (PC to module) ended: 106 (the module refused)"});
         row("frames", "2", Open,
             {"libkivo: sent Hello", "libkivo: reply to Hello: 01 02", "libkivo: sent ReadParameter: 00",
              "libkivo: reply to ReadParameter: 00 01 00 00 00", found});

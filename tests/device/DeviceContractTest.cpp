@@ -567,6 +567,38 @@ private slots:
         }
     }
 
+    // VIN_OFF at or above VIN_ON: each value is in its range, so the copy
+    // takes it, but the module refuses the set, names the pair and keeps
+    // its values; from the copy and from the settings file alike.
+    void contradictingSetRefused_data() {
+        QTest::addColumn<bool>("file");
+        QTest::newRow("from the PC copy") << false;
+        QTest::newRow("from the settings file") << true;
+    }
+    void contradictingSetRefused() {
+        QFETCH(bool, file);
+        QVERIFY(openDevice("sim:steady"));
+        const int off = indexOf("VIN_OFF");
+        const int on = indexOf("VIN_ON");
+        QVERIFY(!getKIVORefusedPair(nullptr, nullptr));
+        if (file) QVERIFY(writeSettings(settingsText({{"VIN_OFF", "20000"}})));
+        else QVERIFY(setKIVOVariableData(off, "20000"));
+        QCOMPARE(runTransfer(false, file).finalState, KIVO_ERR_MODULE_REFUSED);
+        int lower = -1;
+        int upper = -1;
+        QVERIFY(getKIVORefusedPair(&lower, &upper));
+        QCOMPARE(lower, off);
+        QCOMPARE(upper, on);
+
+        if (file) QVERIFY(writeSettings(settingsText({{"VIN_OFF", "20000"}, {"VIN_ON", "25000"}})));
+        else QVERIFY(setKIVOVariableData(on, "25000"));
+        QCOMPARE(runTransfer(false, file).finalState, KIVO_TRANSFER_OK);
+        QVERIFY(!getKIVORefusedPair(&lower, &upper));
+        QCOMPARE(runTransfer(true, false).finalState, KIVO_TRANSFER_OK);
+        QCOMPARE(valueOf(off), QByteArray("20000"));
+        QCOMPARE(valueOf(on), QByteArray("25000"));
+    }
+
     void settingsFileRoundTrip() {
         QVERIFY(openDevice("sim:steady"));
         const QMap<QByteArray, QByteArray> chosen{

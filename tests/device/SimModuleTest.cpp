@@ -1,7 +1,10 @@
 // The simulated module as a model: one scripted drive through the state
 // machine in each mode, with the timers and flags the status page labels
-// promise, the endless default drive, and the power stage's physics.
+// promise, the endless default drive, and the power stage's physics; and the
+// firmware's side of saving, with several programs at once.
 #include "SimModule.h"
+
+#include "Protocol.h"
 
 #include <QtTest>
 
@@ -24,6 +27,38 @@ constexpr uint Thump = 1u << 9;
 constexpr uint NoPowerSwitch = 1u << 11;
 constexpr uint kModePin = 1u << 11;
 constexpr int kDriveCycleMs = 95'000;
+
+namespace protocol = kivo::protocol;
+using Bytes = std::vector<uint8_t>;
+
+// The module's reply payload to one request.
+Bytes ask(SimModule& module, uint8_t type, Bytes payload = {}) {
+    const std::optional<kivo::Frame> reply = module.handle(kivo::Frame{type, std::move(payload)});
+    return reply ? reply->payload : Bytes{0xee};
+}
+
+Bytes withInt(Bytes bytes, int32_t value) {
+    protocol::putInt32(bytes, value);
+    return bytes;
+}
+
+// A WriteParameter payload within a save of its own.
+Bytes written(int index, int32_t value, uint8_t token) {
+    Bytes payload = withInt({uint8_t(index)}, value);
+    payload.push_back(token);
+    return payload;
+}
+
+int32_t stored(SimModule& module, int index) {
+    const Bytes reply = ask(module, protocol::kReadParameter, {uint8_t(index)});
+    return reply.size() == 5 ? protocol::getInt32(reply.data() + 1) : -1;
+}
+
+SimModule steadyModule() {
+    SimOptions options;
+    options.steady = true;
+    return SimModule(options);
+}
 
 // Ignition on at 3 s and off at 20 s, the input dips below its threshold
 // from 45 s to 46 s; the load draws 2 A.
@@ -241,6 +276,100 @@ private slots:
         module.setLoad(1.0);
         module.advanceTo(600'000);
         QVERIFY(qAbs(module.live().temperatureMilliC - cool) < 200);
+    }
+
+    // A set whose VIN_OFF is not below VIN_ON makes the module flip between
+    // LOW_VIN and IGN_WAIT: its commit is refused with the pair named, over
+    // a save of its own (token) and over the shared staged set alike.
+    void contradictingSetRefused_data() {
+        QTest::addColumn<bool>("token");
+        QTest::addColumn<int>("vinOn");
+        QTest::addColumn<int>("vinOff");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("off above on") << true << 10500 << 20000 << true;
+        QTest::newRow("off equal to on") << true << 12000 << 12000 << true;
+        QTest::newRow("off just below on") << true << 12000 << 11999 << false;
+        QTest::newRow("shared set, off above on") << false << 10500 << 20000 << true;
+        QTest::newRow("shared set, both raised") << false << 25000 << 20000 << false;
+    }
+    void contradictingSetRefused() {
+        QFETCH(bool, token);
+        QFETCH(int, vinOn);
+        QFETCH(int, vinOff);
+        QFETCH(bool, refused);
+        SimModule module = steadyModule();
+        Bytes suffix;
+        if (token) {
+            const Bytes begun = ask(module, protocol::kBeginSave);
+            QCOMPARE(begun.size(), std::size_t(2));
+            QCOMPARE(begun[0], uint8_t(protocol::kOk));
+            suffix = {begun[1]};
+        }
+        auto write = [&](int index, int32_t value) {
+            Bytes payload = withInt({uint8_t(index)}, value);
+            payload.insert(payload.end(), suffix.begin(), suffix.end());
+            return ask(module, protocol::kWriteParameter, payload);
+        };
+        QCOMPARE(write(kivo::kVinOn, vinOn), Bytes{protocol::kOk});
+        QCOMPARE(write(kivo::kVinOff, vinOff), Bytes{protocol::kOk});
+        const Bytes committed = ask(module, protocol::kCommitParameters, suffix);
+        if (refused) {
+            QCOMPARE(committed, (Bytes{protocol::kRefused, uint8_t(kivo::kVinOff), uint8_t(kivo::kVinOn)}));
+            QCOMPARE(stored(module, kivo::kVinOff), 6500);
+            QCOMPARE(stored(module, kivo::kVinOn), 10500);
+        } else {
+            QCOMPARE(committed.front(), uint8_t(protocol::kOk));
+            QCOMPARE(stored(module, kivo::kVinOff), vinOff);
+        }
+    }
+
+    // Two programs save at once, each from the revision it read: the first
+    // commit wins, the second is told the set changed meanwhile instead of
+    // reverting the first; named again with the new revision it goes in.
+    void saveNamesTheRevisionItIsBasedOn() {
+        SimModule module = steadyModule();
+        const Bytes read = ask(module, protocol::kReadRevision);
+        QCOMPARE(read.size(), std::size_t(5));
+        const Bytes revision(read.begin() + 1, read.end());
+        const Bytes first = ask(module, protocol::kBeginSave, revision);
+        const Bytes second = ask(module, protocol::kBeginSave, revision);
+        QCOMPARE(first.size(), std::size_t(2));
+        QCOMPARE(second.size(), std::size_t(2));
+        QVERIFY(first[1] != second[1]);
+        QCOMPARE(ask(module, protocol::kWriteParameter, written(kivo::kVoutSet, 13700, first[1])),
+                 Bytes{protocol::kOk});
+        QCOMPARE(ask(module, protocol::kWriteParameter, written(kivo::kTempLimit, 85, second[1])),
+                 Bytes{protocol::kOk});
+        const Bytes won = ask(module, protocol::kCommitParameters, {first[1]});
+        QCOMPARE(won.size(), std::size_t(5));
+        QCOMPARE(ask(module, protocol::kCommitParameters, {second[1]}), Bytes{protocol::kChanged});
+        QCOMPARE(stored(module, kivo::kVoutSet), 13700);
+        QCOMPARE(stored(module, kivo::kTempLimit), 95);
+
+        QCOMPARE(ask(module, protocol::kBeginSave, revision), Bytes{protocol::kChanged});
+        const Bytes again = ask(module, protocol::kBeginSave, Bytes(won.begin() + 1, won.end()));
+        QCOMPARE(again.front(), uint8_t(protocol::kOk));
+        QCOMPARE(ask(module, protocol::kWriteParameter, written(kivo::kTempLimit, 85, again[1])),
+                 Bytes{protocol::kOk});
+        QCOMPARE(ask(module, protocol::kCommitParameters, {again[1]}).front(), uint8_t(protocol::kOk));
+        QCOMPARE(stored(module, kivo::kVoutSet), 13700);
+        QCOMPARE(stored(module, kivo::kTempLimit), 85);
+    }
+
+    // A restart would cut another program's save short: refused as busy
+    // while the save is staged, taken once it is committed or left alone.
+    void restartWaitsForAStagedSave() {
+        SimModule module = steadyModule();
+        const Bytes begun = ask(module, protocol::kBeginSave);
+        QCOMPARE(ask(module, protocol::kRestart, {0}), Bytes{protocol::kBusy});
+        QCOMPARE(ask(module, protocol::kCommitParameters, {begun[1]}).front(), uint8_t(protocol::kOk));
+        QCOMPARE(ask(module, protocol::kRestart, {0}), Bytes{protocol::kOk});
+        QVERIFY(module.restarting());
+
+        SimModule abandoned = steadyModule();
+        QCOMPARE(ask(abandoned, protocol::kBeginSave).front(), uint8_t(protocol::kOk));
+        abandoned.advanceTo(SimModule::kSaveIdleMs);
+        QCOMPARE(ask(abandoned, protocol::kRestart, {0}), Bytes{protocol::kOk});
     }
 };
 

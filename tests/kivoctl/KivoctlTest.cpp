@@ -382,6 +382,50 @@ private slots:
         QVERIFY(ctl({"quit"}));
         QVERIFY(service.waitForFinished(10'000));
     }
+
+    // Two runs set different parameters of one module at once, round after
+    // round: both succeed and neither change is lost (the later save used to
+    // write back the whole set it had read before the other's change).
+    void concurrentSetsLoseNoChange()
+    {
+        QTemporaryDir runtime;
+        QVERIFY(QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const QString socket = runtime.filePath("module.sock");
+        const QString device = "socket:" + socket;
+        QProcess service;
+        service.start(KIVOSIM_PATH, {"--socket", socket, "--steady"});
+        QVERIFY(service.waitForStarted());
+        QVERIFY(QTest::qWaitFor([&] { return kivoctl({"status"}, device).exitCode == 0; }, 10'000));
+
+        for (int round = 0; round < 6; ++round) {
+            const QByteArray vout = QByteArray::number(13000 + 100 * round);
+            const QByteArray limit = QByteArray::number(80 + round);
+            KivoctlProcess first(device);
+            KivoctlProcess second(device);
+            first.Start({"set", "VOUT_SET=" + vout, "--sync"}, false);
+            second.Start({"set", "TEMP_LIMIT=" + limit, "--sync"}, false);
+            const Run one = first.Finish();
+            const Run two = second.Finish();
+            QVERIFY2(one.exitCode == 0, one.err.constData());
+            QVERIFY2(two.exitCode == 0, two.err.constData());
+            const Run now = kivoctl({"get", "VOUT_SET", "TEMP_LIMIT"}, device);
+            QCOMPARE(now.out, vout + "\n" + limit + "\n");
+        }
+        service.terminate();
+        QVERIFY(service.waitForFinished(10'000));
+    }
+
+    // VIN_OFF at or above VIN_ON would make the module flip between LOW_VIN
+    // and IGN_WAIT: the module refuses the set, and kivoctl names the pair.
+    void contradictingPairIsRefused()
+    {
+        Run run = kivoctl({"set", "VIN_OFF=20000", "--sync"});
+        QCOMPARE(run.exitCode, 3);
+        QVERIFY2(run.err.contains("SYNC ERROR 6a (PC ===> Kivo)") && run.err.contains("VIN_OFF must be below VIN_ON"),
+                 run.err.constData());
+        run = kivoctl({"set", "VIN_ON=25000", "VIN_OFF=20000", "--sync"});
+        QVERIFY2(run.exitCode == 0, run.err.constData());
+    }
 };
 
 QTEST_GUILESS_MAIN(KivoctlTest)

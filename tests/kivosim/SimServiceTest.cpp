@@ -205,6 +205,47 @@ private slots:
         QCOMPARE(QByteArray(value), QByteArray("13500"));
     }
 
+    // A save from what this program read, after another program saved: the
+    // other's change stays and the save says the set changed meanwhile.
+    void saveAfterAnotherProgramsSaveKeepsIt() {
+        startService();
+        QVERIFY(kivoOpenDeviceHandler(kRefreshMs));
+        QVERIFY(waitConnection(KIVO_CONNECTED, 5000) >= 0);
+        QCOMPARE(QProcess::execute(kivoClient(), {"save", "VOUT_SET", "13700"}), 0);
+        QVERIFY(setKIVOVariableData(18, "85"));  // TEMP_LIMIT
+        QVERIFY(startKIVOSaveSettings(false));
+        QVERIFY(waitConnection(KIVO_CONNECTED, 10'000) >= 0);
+        QCOMPARE(int(getKIVOSaveSettingsState()), KIVO_ERR_CHANGED);
+        QVERIFY(startKIVOLoadingSettings(false, 0));
+        QVERIFY(waitConnection(KIVO_CONNECTED, 10'000) >= 0);
+        char value[KIVO_VALUE_SIZE];
+        QVERIFY(getKIVOVariableData(1, nullptr, value, nullptr, nullptr));
+        QCOMPARE(QByteArray(value), QByteArray("13700"));
+        QVERIFY(getKIVOVariableData(18, nullptr, value, nullptr, nullptr));
+        QCOMPARE(QByteArray(value), QByteArray("95"));
+        // Read afresh, the same edit goes in on top.
+        QVERIFY(setKIVOVariableData(18, "85"));
+        QVERIFY(startKIVOSaveSettings(false));
+        QVERIFY(waitConnection(KIVO_CONNECTED, 10'000) >= 0);
+        QCOMPARE(int(getKIVOSaveSettingsState()), KIVO_TRANSFER_OK);
+    }
+
+    // Another program's restart reads as a restart, not as a module gone:
+    // a transfer started meanwhile is refused as busy.
+    void transferDuringAnotherProgramsRestartIsBusy() {
+        startService();
+        QVERIFY(kivoOpenDeviceHandler(kRefreshMs));
+        QVERIFY(waitConnection(KIVO_CONNECTED, 5000) >= 0);
+        QCOMPARE(QProcess::execute(kivoClient(), {"restart"}), 0);
+        QVERIFY(waitConnection(KIVO_RESTARTING, 2 * kRefreshMs + 200) >= 0);
+        QVERIFY(!startKIVOLoadingSettings(false, 0));
+        QCOMPARE(int(getKIVOLoadingSettingsState()), KIVO_ERR_BUSY);
+        QVERIFY(waitConnection(KIVO_CONNECTED, 5000) >= 0);
+        QVERIFY(startKIVOLoadingSettings(false, 0));
+        QVERIFY(waitConnection(KIVO_CONNECTED, 10'000) >= 0);
+        QCOMPARE(int(getKIVOLoadingSettingsState()), KIVO_TRANSFER_OK);
+    }
+
     void unplugReachesEveryProgram() {
         startService();
         QVERIFY(kivoOpenDeviceHandler(kRefreshMs));

@@ -2,6 +2,7 @@
 // would be beside them:
 //   kivo_client save NAME VALUE   puts VALUE in the PC copy and saves it to the module
 //   kivo_client watch PERIOD_MS   prints the connection state on every change
+//   kivo_client restart           restarts the module
 // KIVO_DEVICE chooses the back end as for every program.
 #include "kivolib.h"
 
@@ -36,6 +37,14 @@ int save(const char* name, const char* value) {
     return result == KIVO_TRANSFER_OK ? 0 : 1;
 }
 
+// The close sends the queued restart before it returns.
+int restart() {
+    kivoOpenDeviceHandler(50);
+    const bool queued = waitConnected() && restartKIVO();
+    kivoCloseDeviceHandler();
+    return queued ? 0 : 1;
+}
+
 [[noreturn]] void watch(int periodMs) {
     kivoOpenDeviceHandler(periodMs);
     int shown = -1;
@@ -55,6 +64,7 @@ int save(const char* name, const char* value) {
 int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "save") == 0) return save(argv[2], argv[3]);
     if (argc == 3 && std::strcmp(argv[1], "watch") == 0) watch(std::atoi(argv[2]));
-    std::fprintf(stderr, "usage: kivo_client save NAME VALUE | watch PERIOD_MS\n");
+    if (argc == 2 && std::strcmp(argv[1], "restart") == 0) return restart();
+    std::fprintf(stderr, "usage: kivo_client save NAME VALUE | watch PERIOD_MS | restart\n");
     return 2;
 }

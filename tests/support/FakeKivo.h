@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kivotest {
@@ -90,6 +91,8 @@ public:
 
     // The bytes of the last setKIVOCommandBuffer call.
     std::vector<unsigned char> lastCommandBuffer;
+    // getKIVORefusedPair(): the indexes (lower, upper) when set.
+    std::optional<std::pair<int, int>> refusedPair;
 
     CallLog calls;
 

@@ -232,6 +232,16 @@ unsigned char getKIVOSaveSettingsState(void)
     return answer("getKIVOSaveSettingsState()", fake().saveState.next());
 }
 
+bool getKIVORefusedPair(int* lower, int* upper)
+{
+    const auto pair = fake().refusedPair;
+    if (pair && lower != nullptr)
+        *lower = pair->first;
+    if (pair && upper != nullptr)
+        *upper = pair->second;
+    return answer("getKIVORefusedPair()", pair.has_value());
+}
+
 bool setKIVOCommand1Byte(int command, int value)
 {
     return answer("setKIVOCommand1Byte(" + number(command) + "," + number(value) + ")", true);

@@ -121,6 +121,48 @@ private slots:
         QVERIFY(!AsksBeforeDiscarding(*page));
     }
 
+    // A sync that another program's save overtook (0x6d) fails as any save
+    // does, but the user's edits stay unsynchronised: marker and all. A set
+    // the module refused as contradicting names its pair in the description
+    // box, since the state text is fixed.
+    void failedSyncTellsWhatToDoNext_data()
+    {
+        QTest::addColumn<int>("finalState");
+        QTest::addColumn<bool>("pair");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("unsynced");
+        QTest::addColumn<QString>("description");
+        QTest::newRow("changed meanwhile") << int(KIVO_ERR_CHANGED) << false << "SYNC ERROR 6d (PC ===> Kivo)" << true
+                                           << "";
+        QTest::newRow("busy") << int(KIVO_ERR_BUSY) << false << "SYNC ERROR 6b (PC ===> Kivo)" << false << "";
+        QTest::newRow("refused pair") << int(KIVO_ERR_MODULE_REFUSED) << true << "SYNC ERROR 6a (PC ===> Kivo)"
+                                      << false << "Kivo refused the parameter set: P1 must be below P0.";
+        QTest::newRow("refused value") << int(KIVO_ERR_MODULE_REFUSED) << false << "SYNC ERROR 6a (PC ===> Kivo)"
+                                       << false << "";
+    }
+    void failedSyncTellsWhatToDoNext()
+    {
+        QFETCH(int, finalState);
+        QFETCH(bool, pair);
+        QFETCH(QString, text);
+        QFETCH(bool, unsynced);
+        QFETCH(QString, description);
+        auto page = MakePage();
+        EditRow(*page, 1, "7");
+        const QString described = Text(*page, IDC_EDIT_DESCRIPTION);
+        if (pair)
+            fake().refusedPair = std::pair{1, 0};
+        fake().scriptTransfer(TransferKind::Save, {30}, static_cast<unsigned char>(finalState));
+
+        Click(*page, IDC_BTN_SYNC);
+
+        QCOMPARE(Text(*page, IDC_STATIC_STATE), text);
+        QCOMPARE(page->m_bUnsynced, unsynced);
+        QCOMPARE(page->m_staticMarker.IsWindowVisible(), unsynced);
+        QCOMPARE(AsksBeforeDiscarding(*page), unsynced);
+        QCOMPARE(Text(*page, IDC_EDIT_DESCRIPTION), description.isEmpty() ? described : description);
+    }
+
     // The bar follows the state byte while the transfer runs, under the
     // running text, and is painted at each step, not only at the end.
     void progressFollowsTheState_data()
