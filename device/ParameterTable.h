@@ -77,6 +77,10 @@ public:
     static ParseOutcome parse(int index, std::string_view text, int32_t& value);
     static bool accepts(int index, int32_t value);
     static std::string format(int index, int32_t value);
+    // What parse takes, in words, with the single-byte unit:
+    // "560 to 37680 mA in steps of 1280", "0 to 1", "eight 0 and 1
+    // characters". Empty for an index naming no parameter.
+    static std::string rangeText(int index);
 };
 
 }  // namespace kivo
