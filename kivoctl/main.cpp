@@ -294,9 +294,10 @@ int main(int argc, char** argv)
     log->add_option("--output", logOptions.fileName,
                     "Log to FILE (never overwritten; FILE-2.csv... instead) and not stdout.")
         ->type_name("FILE");
-    log->add_option("--timestamps", timestamps, "iso: an ISO 8601 time with its zone first in each row.")
+    log->add_option("--timestamps", timestamps,
+                    "kivoconf (default): kivoconf's columns; iso: an ISO 8601 time with its zone first.")
         ->check(CLI::IsMember({"kivoconf", "iso"}))
-        ->type_name("kivoconf|iso");
+        ->type_name("FORMAT");
     log->add_flag("--wait", logOptions.wait, "Wait for a module as long as it takes, not three seconds.");
 
     bool bootloader = false;
