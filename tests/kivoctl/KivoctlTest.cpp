@@ -272,8 +272,15 @@ private slots:
         QVERIFY(settings.open(QIODevice::WriteOnly));
         settings.write("[parameters]\n\nVOUT_SET=99000\n");
         settings.close();
+        process.SetEnvironment("KIVO_DEBUG", "1");
         run = process.Start({"load-file"});
         QCOMPARE(run.exitCode, 3);
+        const QByteArray trail = "libkivo: settings file " + process.SettingsPath().toUtf8() +
+                                 ": line 3, key VOUT_SET: 99000 is out of range\n";
+        QVERIFY2(run.err.contains(trail), run.err.constData());
+        // kivoctl's own line, among the trail's.
+        run.err = run.err.mid(run.err.indexOf("kivoctl: "));
+        run.err.truncate(run.err.indexOf('\n') + 1);
         QCOMPARE(run.err, "kivoctl: SYNC ERROR 68 (File ===> Kivo): a value in the settings file is out of range "
                           "(code 68), settings file " + process.SettingsPath().toUtf8() +
                           ": line 3, key VOUT_SET: 99000 is out of range\n");
