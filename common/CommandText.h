@@ -1,7 +1,9 @@
-// The debug console's command text: raw bytes typed as hexadecimal pairs.
+// The debug console's command text: raw bytes typed as hexadecimal pairs,
+// read leniently as the console does, or strictly for the command line.
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,3 +21,14 @@ std::string BlankTabs(std::string text);
 // 0x prefix, digits up to the first non-digit (none gives 0), a minus negates
 // modulo 2^32; the byte is the low 8 bits.
 std::vector<unsigned char> ParseCommandBytes(std::string_view text);
+
+// The separators the strict reading takes between two bytes.
+inline constexpr std::string_view kStrictByteSeparators = " :,-";
+
+// The strict reading for a command line, where a typing slip must not send
+// other bytes: exactly two hexadecimal digits per byte and exactly one
+// separator (blank, ':', ',' or '-') between two bytes, nothing before the
+// first or after the last. No value, with one line in `error` saying where
+// it went wrong, for any other text (also an empty one). The count is not
+// limited here.
+std::optional<std::vector<unsigned char>> ParseStrictCommandBytes(std::string_view text, std::string& error);

@@ -16,3 +16,6 @@ std::string LogFileName(const std::tm& local);
 // field ends with a comma. The row is UTF-8, for the programs that read it.
 std::string LogRow(std::int64_t elapsed, const std::tm& local, const StatusSnapshot& snapshot, unsigned inputFlags,
                    unsigned outputFlags);
+// A row while no module is there: the seconds and the time, with the six
+// reading and four flag fields empty, so that none reads as a measured 0.
+std::string LogRowWithoutModule(std::int64_t elapsed, const std::tm& local);

@@ -302,7 +302,12 @@ void Link::startTransfer(Request& request) {
 void Link::advanceTransfer() {
     Transfer& transfer = *transfer_;
     if (!transfer.load && transfer.file && !transfer.fileRead) {
-        switch (settings_.read(transfer.values)) {
+        std::string fault;
+        const SettingsFile::ReadOutcome outcome = settings_.read(transfer.values, &fault);
+        if (outcome != SettingsFile::ReadOutcome::Ok) {
+            DebugLog::write(kEvent, "settings file %s: %s", settings_.path().c_str(), fault.c_str());
+        }
+        switch (outcome) {
         case SettingsFile::ReadOutcome::Missing:
             finishTransfer(KIVO_ERR_FILE_MISSING);
             return;

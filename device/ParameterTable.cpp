@@ -165,4 +165,14 @@ std::string ParameterTable::format(int index, int32_t value) {
     return text;
 }
 
+std::string ParameterTable::rangeText(int index) {
+    const ParameterDefinition* definition = find(index);
+    if (definition == nullptr) return {};
+    if (definition->kind == ParameterKind::Bits) return "eight 0 and 1 characters";
+    const std::string unit = definition->unit[0] == '\0' ? "" : std::string(" ") + definition->unit;
+    std::string text = format(index, definition->minimum) + " to " + format(index, definition->maximum) + unit;
+    if (definition->kind == ParameterKind::CurrentStep) text += " in steps of " + std::to_string(kCurrentStepMa);
+    return text;
+}
+
 }  // namespace kivo

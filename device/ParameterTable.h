@@ -87,6 +87,10 @@ public:
     // The first rule between two parameters that values break, if any: a set
     // the module must refuse as a whole.
     static std::optional<ParameterOrder> contradiction(const ParameterValues& values);
+    // What parse takes, in words, with the single-byte unit:
+    // "560 to 37680 mA in steps of 1280", "0 to 1", "eight 0 and 1
+    // characters". Empty for an index naming no parameter.
+    static std::string rangeText(int index);
 };
 
 }  // namespace kivo

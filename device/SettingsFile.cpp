@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sys/stat.h>
 
 namespace kivo {
@@ -38,16 +39,20 @@ std::string SettingsFile::defaultPath() {
     return {};
 }
 
-SettingsFile::ReadOutcome SettingsFile::read(ParameterValues& values) const {
+SettingsFile::ReadOutcome SettingsFile::read(ParameterValues& values, std::string* fault) const {
+    const auto missing = [fault](int error) {
+        if (fault != nullptr) *fault = std::strerror(error);
+        return ReadOutcome::Missing;
+    };
     std::FILE* file = path_.empty() ? nullptr : std::fopen(path_.c_str(), "rb");
-    if (file == nullptr) return ReadOutcome::Missing;
+    if (file == nullptr) return missing(path_.empty() ? ENOENT : errno);
     std::string text(SettingsFormat::kMaxFileSize + 1, '\0');
     const std::size_t size = std::fread(text.data(), 1, text.size(), file);
-    const bool failed = std::ferror(file) != 0;
+    const int error = std::ferror(file) != 0 ? errno : 0;
     std::fclose(file);
-    if (failed) return ReadOutcome::Missing;
+    if (error != 0) return missing(error);
     text.resize(size);
-    switch (SettingsFormat::parse(text, values)) {
+    switch (SettingsFormat::parse(text, values, fault)) {
     case ParseOutcome::Ok:
         return ReadOutcome::Ok;
     case ParseOutcome::OutOfRange:

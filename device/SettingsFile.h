@@ -20,8 +20,10 @@ public:
     // else $HOME/.config/kivo/settings.ini; empty when neither is set.
     static std::string defaultPath();
 
-    // values is written only when the outcome is Ok.
-    ReadOutcome read(ParameterValues& values) const;
+    // values is written only when the outcome is Ok; otherwise `fault`, when
+    // given, says why (for a refused text: the line and the key).
+    ReadOutcome read(ParameterValues& values, std::string* fault = nullptr) const;
+    const std::string& path() const { return path_; }
     // Creates the folder when needed. False leaves any old file untouched.
     bool write(const ParameterValues& values) const;
 

@@ -29,8 +29,10 @@ public:
     static constexpr std::size_t kMaxLineLength = 512;
     static constexpr std::string_view kSection = "parameters";
 
-    // values is written only when the outcome is Ok.
-    static ParseOutcome parse(std::string_view text, ParameterValues& values);
+    // values is written only when the outcome is Ok; otherwise `fault`, when
+    // given, says where it went wrong, naming the line and the key:
+    // "line 7, key VOUT_SET: 99000 is out of range".
+    static ParseOutcome parse(std::string_view text, ParameterValues& values, std::string* fault = nullptr);
     static std::string format(const ParameterValues& values);
 };
 

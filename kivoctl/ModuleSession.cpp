@@ -1,5 +1,6 @@
 #include "ModuleSession.h"
 
+#include "StopSignals.h"
 #include "kivolib.h"
 
 #include <chrono>
@@ -25,6 +26,22 @@ bool ModuleSession::WaitForModule()
         if (std::chrono::steady_clock::now() >= deadline)
             return false;
         std::this_thread::sleep_for(kPollStep);
+    }
+    return true;
+}
+
+bool ModuleSession::WaitForModule(StopSignals& stop)
+{
+    while (isKIVOConnected() == KIVO_DISCONNECTED) {
+        timespec next{};
+        clock_gettime(CLOCK_REALTIME, &next);
+        next.tv_nsec += std::chrono::nanoseconds(kPollStep).count();
+        if (next.tv_nsec >= 1'000'000'000) {
+            next.tv_sec += 1;
+            next.tv_nsec -= 1'000'000'000;
+        }
+        if (stop.WaitUntil(next))
+            return false;
     }
     return true;
 }

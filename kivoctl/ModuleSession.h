@@ -2,6 +2,8 @@
 // on destruction.
 #pragma once
 
+class StopSignals;
+
 class ModuleSession {
 public:
     ModuleSession();
@@ -11,4 +13,7 @@ public:
 
     // Waits at most three seconds for a module; false when none came.
     bool WaitForModule();
+    // Waits for a module as long as it takes; false when a stop signal came
+    // first.
+    bool WaitForModule(StopSignals& stop);
 };

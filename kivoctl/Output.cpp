@@ -23,8 +23,6 @@ bool Print(const std::string& text)
 
 int PrintFailure()
 {
-    if (g_printError == EPIPE)
-        return kExitDone;
     return Fail(kExitIoError, std::string("cannot write to standard output: ") + std::strerror(g_printError));
 }
 

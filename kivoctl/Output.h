@@ -6,8 +6,9 @@
 // Writes the text to stdout and flushes it, so a reader sees each line at
 // once; false when it did not get through.
 bool Print(const std::string& text);
-// The exit status after a failed Print: a reader that went away (a closed
-// pipe) ends the program quietly with 0; any other failure is reported.
+// The exit status after a failed Print, with the reason on stderr: a reader
+// that went away (a closed pipe) is a failed write like any other, so a
+// script never takes a cut-off output for a whole one.
 int PrintFailure();
 // "kivoctl: <message>" on stderr; returns code, for `return Fail(...)`.
 int Fail(int code, const std::string& message);

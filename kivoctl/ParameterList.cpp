@@ -88,12 +88,17 @@ nlohmann::ordered_json ParametersJson(const std::vector<Parameter>& parameters)
 {
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (const Parameter& p : parameters) {
+        // A number is a JSON number; "bits" stay the text of eight 0 and 1
+        // characters that set takes.
+        const auto json = [&p](const std::string& text) {
+            return p.unit == "bits" ? nlohmann::ordered_json(text) : nlohmann::ordered_json(std::stoll(text));
+        };
         list.push_back({{"index", p.index},
                         {"name", Latin1ToUtf8(p.name)},
-                        {"value", Latin1ToUtf8(p.value)},
+                        {"value", json(p.value)},
                         {"unit", Latin1ToUtf8(p.unit)},
-                        {"minimum", Latin1ToUtf8(p.minimum)},
-                        {"maximum", Latin1ToUtf8(p.maximum)},
+                        {"minimum", json(p.minimum)},
+                        {"maximum", json(p.maximum)},
                         {"description", Latin1ToUtf8(p.description)}});
     }
     return list;

@@ -183,7 +183,8 @@ nlohmann::ordered_json StatusJson(const ModuleStatus& s)
     json["state_name"] = name.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(name);
     nlohmann::ordered_json readings = nlohmann::ordered_json::object();
     for (size_t r = 0; r < kReadings.size(); ++r) {
-        const bool invalid = r == ModuleStatus::Temp && !s.TemperatureValid();
+        // Without a module the library's zeros are no readings.
+        const bool invalid = !s.Connected() || (r == ModuleStatus::Temp && !s.TemperatureValid());
         readings[kReadings[r].key] =
             invalid ? nlohmann::ordered_json() : nlohmann::ordered_json(rounded(s.readings[r]));
     }

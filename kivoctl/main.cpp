@@ -8,7 +8,9 @@
 #include "ModuleSession.h"
 #include "Output.h"
 #include "ParameterList.h"
+#include "ParameterTable.h"
 #include "ReplacingFile.h"
+#include "SettingsFile.h"
 #include "StatusReport.h"
 #include "StopSignals.h"
 #include "Transfer.h"
@@ -91,28 +93,43 @@ int runParams(bool json, bool csv)
     return printJsonOrText(json, ParametersJson(parameters), ParametersText(parameters));
 }
 
+// The names are the library's own, known without a module, so a wrong one
+// is said at once instead of after the wait for a module. A name given
+// twice to set is refused: which of its values should win?
+int checkNames(const std::vector<std::string>& names, bool once)
+{
+    const std::vector<Parameter> parameters = ReadParameters();
+    int status = kExitDone;
+    for (auto name = names.begin(); name != names.end(); ++name) {
+        if (!FindParameter(parameters, *name))
+            status = Fail(kExitRefused, "no parameter named " + *name);
+        else if (once && std::find(names.begin(), name, *name) != name)
+            status = Fail(kExitRefused, *name + " is given more than once");
+    }
+    return status;
+}
+
 int runGet(const std::vector<std::string>& names)
 {
+    if (const int status = checkNames(names, false); status != kExitDone)
+        return status;
     ModuleSession session;
     if (!session.WaitForModule())
         return noModule();
     const std::vector<Parameter> parameters = ReadParameters();
     std::string values;
-    int status = kExitDone;
-    for (const std::string& name : names) {
-        const Parameter* parameter = FindParameter(parameters, name);
-        if (!parameter)
-            status = Fail(kExitRefused, "no parameter named " + name);
-        else
-            values += Latin1ToUtf8(parameter->value) + "\n";
-    }
-    if (status != kExitDone)
-        return status;
+    for (const std::string& name : names)
+        values += Latin1ToUtf8(FindParameter(parameters, name)->value) + "\n";
     return Print(values) ? kExitDone : PrintFailure();
 }
 
 int runSet(const std::vector<Assignment>& assignments, bool sync)
 {
+    std::vector<std::string> names;
+    for (const Assignment& a : assignments)
+        names.push_back(a.name);
+    if (const int status = checkNames(names, true); status != kExitDone)
+        return status;
     ModuleSession session;
     if (!session.WaitForModule())
         return noModule();
@@ -123,15 +140,10 @@ int runSet(const std::vector<Assignment>& assignments, bool sync)
     int status = kExitDone;
     for (const Assignment& a : assignments) {
         const Parameter* parameter = FindParameter(parameters, a.name);
-        if (!parameter) {
-            status = Fail(kExitRefused, "no parameter named " + a.name);
-            continue;
-        }
         const std::string before = ParameterValue(parameter->index);
         if (!setKIVOVariableData(parameter->index, a.value.c_str())) {
-            status = Fail(kExitRefused, a.name + "=" + a.value + " refused (range " + parameter->minimum + ".." +
-                                            parameter->maximum +
-                                            (parameter->unit.empty() ? "" : " " + Latin1ToUtf8(parameter->unit)) + ")");
+            status = Fail(kExitRefused, a.name + "=" + a.value + " refused (" +
+                                            Latin1ToUtf8(kivo::ParameterTable::rangeText(parameter->index)) + ")");
             continue;
         }
         earlier.emplace_back(parameter->index, before);
@@ -157,7 +169,8 @@ int runSet(const std::vector<Assignment>& assignments, bool sync)
         // Read back what the module now holds.
         const TransferResult load = RunLoad(false);
         if (!load.succeeded)
-            return Fail(kExitTransferFailed, load.text);
+            return Fail(kExitTransferFailed,
+                        save.text + ", the module has the new values; reading them back failed: " + load.text);
         result = save.text + "\n";
     } else {
         std::fputs("kivoctl: values checked, nothing saved: add --sync to save them to the module\n", stderr);
@@ -173,18 +186,26 @@ int runFileTransfer(bool toFile)
     if (!session.WaitForModule())
         return noModule();
     const TransferResult result = toFile ? RunLoad(true) : RunSave(true);
+    if (!result.succeeded && !toFile && result.finalState != KIVO_ERR_NO_MODULE) {
+        // The library reads the file the same way: it says where it went wrong.
+        kivo::ParameterValues values{};
+        std::string fault;
+        if (kivo::SettingsFile(SettingsFilePath()).read(values, &fault) != kivo::SettingsFile::ReadOutcome::Ok)
+            return Fail(kExitTransferFailed, result.text + ", settings file " + SettingsFilePath() + ": " + fault);
+    }
     if (!result.succeeded)
         return Fail(kExitTransferFailed, result.text + ", settings file " + SettingsFilePath());
     return Print(result.text + ": " + SettingsFilePath() + "\n") ? kExitDone : PrintFailure();
 }
 
 // As kivoconf's export: a fresh load first, and the file replaced only after
-// the whole set is written.
+// the whole set is written. "-" is standard output.
 int runExport(const std::string& fileName)
 {
+    const bool toStdout = fileName == "-";
     kivo::ReplacingFile file;
     std::string error;
-    if (!file.open(fileName, error))
+    if (!toStdout && !file.open(fileName, error))
         return Fail(kExitIoError, "cannot write " + fileName + ": " + error);
     ModuleSession session;
     if (!session.WaitForModule())
@@ -192,18 +213,11 @@ int runExport(const std::string& fileName)
     const TransferResult load = RunLoad(false);
     if (!load.succeeded)
         return Fail(kExitTransferFailed, load.text);
+    if (toStdout)
+        return Print(ParametersCsv(ReadParameters())) ? kExitDone : PrintFailure();
     if (!file.write(ParametersCsv(ReadParameters()), error) || !file.commit(error))
         return Fail(kExitIoError, "cannot write " + fileName + ": " + error);
     return kExitDone;
-}
-
-int runLog(int intervalSeconds, const std::string& fileName)
-{
-    StopSignals stop;
-    ModuleSession session;
-    if (!session.WaitForModule())
-        return noModule();
-    return RunDataLog(stop, intervalSeconds, fileName);
 }
 
 int runRestart(bool bootloader)
@@ -274,24 +288,31 @@ int main(int argc, char** argv)
 
     std::string exportFile;
     auto* exportCommand = app.add_subcommand("export", "Write the parameters to a CSV file as kivoconf does.");
-    exportCommand->add_option("FILE", exportFile, "The CSV file; replaced only after a complete write.")->required();
+    exportCommand->add_option("FILE", exportFile, "The CSV file, replaced only after a complete write; - for stdout.")
+        ->required();
 
-    int interval = 1;
-    std::string output;
+    std::string interval = "1";
+    LogOptions logOptions;
+    std::string timestamps = "kivoconf";
     auto* log = app.add_subcommand("log", "Log the readings as CSV until interrupted.");
-    log->add_option("--interval", interval, "Seconds between rows (default 1).")
-        ->check(CLI::Range(1, 86400))
-        ->type_name("SECONDS");
-    log->add_option("--output", output, "Log to FILE (never overwritten; FILE-2.csv... instead) and not stdout.")
+    log->add_option("--interval", interval, "Whole seconds between rows (default 1).")->type_name("SECONDS");
+    log->add_option("--output", logOptions.fileName,
+                    "Log to FILE (never overwritten; FILE-2.csv... instead) and not stdout.")
         ->type_name("FILE");
+    log->add_option("--timestamps", timestamps,
+                    "kivoconf (default): kivoconf's columns; iso: an ISO 8601 time with its zone first.")
+        ->check(CLI::IsMember({"kivoconf", "iso"}))
+        ->type_name("FORMAT");
+    log->add_flag("--wait", logOptions.wait, "Wait for a module as long as it takes, not three seconds.");
 
     bool bootloader = false;
     auto* restart = app.add_subcommand("restart", "Restart the module.");
     restart->add_flag("--bootloader", bootloader, "Restart into the bootloader.");
 
     std::vector<std::string> hex;
-    auto* send = app.add_subcommand("send", "Send raw debug bytes, as the debug console does (at most 256).");
-    send->add_option("HEX", hex, "Bytes as two hexadecimal digits each, separated by one character.")->required();
+    auto* send = app.add_subcommand("send", "Send raw debug bytes (at most 256).");
+    send->add_option("HEX", hex, "Bytes as two hexadecimal digits each, one blank, ':', ',' or '-' between two.")
+        ->required();
 
     app.add_subcommand("metrics", "The live state in the Prometheus text format.");
 
@@ -340,19 +361,29 @@ int main(int argc, char** argv)
         return runFileTransfer(name == "save-file");
     if (name == "export")
         return runExport(exportFile);
-    if (name == "log")
-        return runLog(interval, output);
+    if (name == "log") {
+        // The rows' Sec column and the file's times step in whole seconds.
+        char* end = nullptr;
+        const long seconds = std::strtol(interval.c_str(), &end, 10);
+        if (interval.empty() || *end != '\0' || seconds < 1 || seconds > 86400)
+            return Fail(kExitUsage, "--interval: " + interval + " is not a whole number of seconds from 1 to 86400");
+        logOptions.intervalSeconds = static_cast<int>(seconds);
+        logOptions.isoTimes = timestamps == "iso";
+        return RunDataLog(logOptions);
+    }
     if (name == "restart")
         return runRestart(bootloader);
     if (name == "send") {
-        const std::string text = BlankTabs(joined(hex));
-        const size_t count = CommandByteCount(text.size());
-        if (count > KIVO_COMMAND_BUFFER_SIZE)
-            return Fail(kExitRefused, std::to_string(count) + " bytes are too many for one command: at most " +
+        // Strictly, unlike the debug console: a slip in a script must not
+        // send other bytes than it names.
+        std::string error;
+        const std::optional<std::vector<unsigned char>> bytes = ParseStrictCommandBytes(joined(hex), error);
+        if (!bytes)
+            return Fail(kExitRefused, "send: " + error);
+        if (bytes->size() > KIVO_COMMAND_BUFFER_SIZE)
+            return Fail(kExitRefused, std::to_string(bytes->size()) + " bytes are too many for one command: at most " +
                                           std::to_string(KIVO_COMMAND_BUFFER_SIZE));
-        if (count == 0)
-            return Fail(kExitRefused, "no bytes to send");
-        return runSend(ParseCommandBytes(text));
+        return runSend(*bytes);
     }
     // metrics: a vehicle without its module is worth a sample too.
     ModuleSession session;

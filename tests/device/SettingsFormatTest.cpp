@@ -24,42 +24,68 @@ class SettingsFormatTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // A refused text says where: the line and the key, as the trail and
+    // kivoctl show it.
     void parse_data() {
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<ParseOutcome>("outcome");
-        QTest::newRow("as written") << validText() << ParseOutcome::Ok;
-        QTest::newRow("CRLF line ends") << replaced("\n", "\r\n") << ParseOutcome::Ok;
+        QTest::addColumn<QByteArray>("fault");
+        const QByteArray none;
+        QTest::newRow("as written") << validText() << ParseOutcome::Ok << none;
+        QTest::newRow("CRLF line ends") << replaced("\n", "\r\n") << ParseOutcome::Ok << none;
         QTest::newRow("blanks, comments, empty lines")
-            << replaced("VOUT_SET=", "\n# set point\n  VOUT_SET \t=  ") << ParseOutcome::Ok;
-        QTest::newRow("no last line end") << validText().chopped(1) << ParseOutcome::Ok;
-        QTest::newRow("empty file") << QByteArray() << ParseOutcome::Malformed;
-        QTest::newRow("no section") << replaced("[parameters]\n", "") << ParseOutcome::Malformed;
-        QTest::newRow("other section") << replaced("[parameters]", "[colours]") << ParseOutcome::Malformed;
-        QTest::newRow("unclosed section") << replaced("[parameters]", "[parameters") << ParseOutcome::Malformed;
-        QTest::newRow("unknown key") << validText() + "TURBO=1\n" << ParseOutcome::Malformed;
-        QTest::newRow("key in other case") << replaced("VOUT_SET=", "vout_set=") << ParseOutcome::Malformed;
-        QTest::newRow("duplicate key") << validText() + "VOUT_SET=13000\n" << ParseOutcome::Malformed;
-        QTest::newRow("missing key") << replaced("VOUT_SET=12000\n", "") << ParseOutcome::Malformed;
-        QTest::newRow("line without =") << validText() + "VOUT_SET\n" << ParseOutcome::Malformed;
-        QTest::newRow("value with junk") << replaced("VOUT_SET=12000", "VOUT_SET=12000mV") << ParseOutcome::Malformed;
-        QTest::newRow("bits too short") << replaced("CONFIG1=00000111", "CONFIG1=0111") << ParseOutcome::Malformed;
-        QTest::newRow("value out of range") << replaced("VOUT_SET=12000", "VOUT_SET=99000") << ParseOutcome::OutOfRange;
+            << replaced("VOUT_SET=", "\n# set point\n  VOUT_SET \t=  ") << ParseOutcome::Ok << none;
+        QTest::newRow("no last line end") << validText().chopped(1) << ParseOutcome::Ok << none;
+        QTest::newRow("empty file") << QByteArray() << ParseOutcome::Malformed << QByteArray("key MODE: missing");
+        QTest::newRow("no section") << replaced("[parameters]\n", "") << ParseOutcome::Malformed
+                                    << QByteArray("line 2, key MODE: before the [parameters] section");
+        QTest::newRow("other section") << replaced("[parameters]", "[colours]") << ParseOutcome::Malformed
+                                       << QByteArray("line 2: [colours] is not the [parameters] section");
+        QTest::newRow("unclosed section") << replaced("[parameters]", "[parameters") << ParseOutcome::Malformed
+                                          << QByteArray("line 2: [parameters is not the [parameters] section");
+        QTest::newRow("unknown key") << validText() + "TURBO=1\n" << ParseOutcome::Malformed
+                                     << QByteArray("line 21, key TURBO: no parameter of that name");
+        QTest::newRow("key in other case") << replaced("VOUT_SET=", "vout_set=") << ParseOutcome::Malformed
+                                           << QByteArray("line 4, key vout_set: no parameter of that name");
+        QTest::newRow("duplicate key") << validText() + "VOUT_SET=13000\n" << ParseOutcome::Malformed
+                                       << QByteArray("line 21, key VOUT_SET: given a second time");
+        QTest::newRow("missing key") << replaced("VOUT_SET=12000\n", "") << ParseOutcome::Malformed
+                                     << QByteArray("key VOUT_SET: missing");
+        QTest::newRow("line without =") << validText() + "VOUT_SET\n" << ParseOutcome::Malformed
+                                        << QByteArray("line 21: not NAME=value");
+        QTest::newRow("value with junk") << replaced("VOUT_SET=12000", "VOUT_SET=12000mV") << ParseOutcome::Malformed
+                                         << QByteArray("line 4, key VOUT_SET: \"12000mV\" is not a valid value");
+        QTest::newRow("bits too short") << replaced("CONFIG1=00000111", "CONFIG1=0111") << ParseOutcome::Malformed
+                                        << QByteArray("line 18, key CONFIG1: \"0111\" is not a valid value");
+        QTest::newRow("value out of range") << replaced("VOUT_SET=12000", "VOUT_SET=99000") << ParseOutcome::OutOfRange
+                                            << QByteArray("line 4, key VOUT_SET: 99000 is out of range");
         QTest::newRow("current between steps") << replaced("IOUT_LIMIT=10800", "IOUT_LIMIT=10000")
-                                               << ParseOutcome::OutOfRange;
-        QTest::newRow("first fault decides") << replaced("MODE=1", "MODE=7") + "TURBO=1\n" << ParseOutcome::OutOfRange;
-        QTest::newRow("NUL byte") << replaced("MODE=1", QByteArray("MODE=1\0", 7)) << ParseOutcome::Malformed;
-        QTest::newRow("binary junk") << validText() + QByteArray("\x89PNG\x1a\x02", 6) << ParseOutcome::Malformed;
-        QTest::newRow("non-ASCII") << replaced("; Kivo", "; K\xc3\xafvo") << ParseOutcome::Malformed;
-        QTest::newRow("overlong comment") << validText() + "; " + QByteArray(600, 'x') + "\n" << ParseOutcome::Malformed;
-        QTest::newRow("oversized file") << validText() + QByteArray(70'000, '\n') << ParseOutcome::Malformed;
+                                               << ParseOutcome::OutOfRange
+                                               << QByteArray("line 5, key IOUT_LIMIT: 10000 is out of range");
+        QTest::newRow("first fault decides") << replaced("MODE=1", "MODE=7") + "TURBO=1\n" << ParseOutcome::OutOfRange
+                                             << QByteArray("line 3, key MODE: 7 is out of range");
+        QTest::newRow("NUL byte") << replaced("MODE=1", QByteArray("MODE=1\0", 7)) << ParseOutcome::Malformed
+                                  << QByteArray("line 3: byte 0x00 is not printable ASCII");
+        QTest::newRow("binary junk") << validText() + QByteArray("\x89PNG\x1a\x02", 6) << ParseOutcome::Malformed
+                                     << QByteArray("line 21: byte 0x89 is not printable ASCII");
+        QTest::newRow("non-ASCII") << replaced("; Kivo", "; K\xc3\xafvo") << ParseOutcome::Malformed
+                                   << QByteArray("line 1: byte 0xC3 is not printable ASCII");
+        QTest::newRow("overlong comment") << validText() + "; " + QByteArray(600, 'x') + "\n" << ParseOutcome::Malformed
+                                          << QByteArray("line 21: longer than 512 characters");
+        QTest::newRow("oversized file") << validText() + QByteArray(70'000, '\n') << ParseOutcome::Malformed
+                                        << QByteArray("the file: larger than 65536 bytes");
     }
     void parse() {
         QFETCH(QByteArray, text);
         QFETCH(ParseOutcome, outcome);
+        QFETCH(QByteArray, fault);
         ParameterValues values{};
         values.fill(-7);
         const ParameterValues untouched = values;
-        QCOMPARE(SettingsFormat::parse(std::string_view(text.constData(), std::size_t(text.size())), values), outcome);
+        std::string said;
+        QCOMPARE(SettingsFormat::parse(std::string_view(text.constData(), std::size_t(text.size())), values, &said),
+                 outcome);
+        QCOMPARE(QByteArray::fromStdString(said), fault);
         if (outcome == ParseOutcome::Ok) QCOMPARE(values[kivo::kVoutSet], 12000);
         else QVERIFY(values == untouched);
     }
