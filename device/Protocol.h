@@ -14,8 +14,10 @@
 // Frames between the library and the simulator service only (a module never
 // sees them):
 //   Control          (ModuleControl)       -> (status, text...)
-//   NoModule reply   ()                    the service answers for a module that
+//   NoModule reply   (why, text)           the service answers for a module that
 //                                          does not (unplugged, rebooting)
+//   Turned away      (reason)              sent by the service to a client it will
+//                                          not serve, just before closing
 #ifndef KIVO_PROTOCOL_H
 #define KIVO_PROTOCOL_H
 
@@ -35,12 +37,16 @@ enum Type : uint8_t {
     kRawCommand = 0x07,
     kRestart = 0x08,
     kControl = 0x10,
+    kTurnedAway = 0x7e,
     kNoModule = 0x7f
 };
 
 constexpr uint8_t kReplyBit = 0x80;
 
 enum Status : uint8_t { kOk = 0, kRefused = 1, kUnknown = 2 };
+
+// Why the service turns a client away.
+enum TurnedAwayReason : uint8_t { kServiceFull = 1, kOtherUser = 2 };
 
 // For the debug trail; a reply has its request's name.
 inline const char* typeName(uint8_t type) {
@@ -65,6 +71,8 @@ inline const char* typeName(uint8_t type) {
         return "Control";
     case kNoModule:
         return "NoModule";
+    case kTurnedAway:
+        return "TurnedAway";
     default:
         return "an unknown type";
     }
