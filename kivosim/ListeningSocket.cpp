@@ -24,6 +24,15 @@ constexpr char kLockTag[] = "kivosim ";
 
 std::string describe(const std::string& what) { return what + ": " + std::strerror(errno); }
 
+// Why what is at path is no socket to replace, or nothing when it is free or a socket.
+std::string noSocketThere(const std::string& path) {
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0) return errno == ENOENT ? std::string() : describe("cannot look at " + path);
+    if (S_ISDIR(info.st_mode)) return path + " is a folder; give the path of the socket to make";
+    if (!S_ISSOCK(info.st_mode)) return path + " exists and is no socket; kivosim leaves it as it is";
+    return {};
+}
+
 // True when a program accepts connections on path now.
 bool listening(const std::string& path) {
     sockaddr_un address{};
@@ -103,6 +112,11 @@ bool ListeningSocket::bind(const std::string& path, bool createFolder) {
         error_ = "a service already answers on " + path;
         return false;
     }
+    // Before the lock, so nothing is made beside what is refused.
+    if (const std::string refused = noSocketThere(path); !refused.empty()) {
+        error_ = refused;
+        return false;
+    }
     if (!openLock(path + ".lock") || !clearPath(path)) return false;
     fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd_ < 0) {
@@ -158,12 +172,8 @@ bool ListeningSocket::clearPath(const std::string& path) {
         error_ = describe("cannot look at " + path);
         return false;
     }
-    if (S_ISDIR(info.st_mode)) {
-        error_ = path + " is a folder; give the path of the socket to make";
-        return false;
-    }
-    if (!S_ISSOCK(info.st_mode)) {
-        error_ = path + " exists and is no socket; kivosim leaves it as it is";
+    if (const std::string refused = noSocketThere(path); !refused.empty()) {
+        error_ = refused;
         return false;
     }
     if (listening(path)) {

@@ -403,6 +403,7 @@ private slots:
             QCOMPARE(after.st_ino, before.st_ino);
             QCOMPARE(after.st_mode, before.st_mode);
         }
+        if (what == "file" || what == "folder") QVERIFY(!QFile::exists(path + ".lock"));  // nothing made beside it
         if (what == "file") {
             QFile file(path);
             QVERIFY(file.open(QIODevice::ReadOnly));
