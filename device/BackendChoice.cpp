@@ -87,10 +87,10 @@ Backend byDefault(bool drivenClock) {
 }  // namespace
 
 Backend chooseBackend(const char* device, bool drivenClock, bool hidrawLoopback) {
-    const std::optional<DeviceOptions> options = DeviceOptions::parse(device);
+    std::string error;
+    const std::optional<DeviceOptions> options = DeviceOptions::parse(device, error);
     if (!options) {
-        DebugLog::write(DebugLog::Level::Warning, "KIVO_DEVICE=\"%s\" is not a back end this build offers; no module",
-                        device);
+        DebugLog::write(DebugLog::Level::Warning, "%s; no module", error.c_str());
         return none(false, "KIVO_DEVICE is not usable");
     }
     const std::string named = std::string("KIVO_DEVICE=") + (device != nullptr ? device : "");

@@ -33,8 +33,9 @@ struct DeviceOptions {
     std::string socketPath;
     std::string scenarioPath;  // sim: a scenario file, read at open
 
-    // Nothing for a text that names no back end or carries a bad option.
-    static std::optional<DeviceOptions> parse(const char* text);
+    // Nothing for a text that names no back end or carries a bad option,
+    // with error saying which in one line (a value out of range gives the range).
+    static std::optional<DeviceOptions> parse(const char* text, std::string& error);
 };
 
 }  // namespace kivo

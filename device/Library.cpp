@@ -163,7 +163,7 @@ bool Library::advance(int64_t ms) { return session_ && session_->runner->advance
 int64_t Library::sessionNow() const { return session_ ? session_->runner->now() : 0; }
 
 bool Library::control(const ModuleControl& command) {
-    if (!session_) return false;
+    if (!session_ || !command.acceptable()) return false;
     if (SimTransport* sim = session_->backend.sim) {
         bool applied = false;
         sim->control(sessionNow(), [&](SimModule& module) { applied = command.applyTo(module); });

@@ -6,6 +6,28 @@
 #include <cmath>
 
 namespace kivo {
+
+bool ModuleControl::acceptable() const {
+    switch (kind) {
+    case Kind::Ignition:
+    case Kind::Plugged:
+        return value == 0.0 || value == 1.0;
+    case Kind::InputVoltage:
+        return value >= 0.0 && value <= Scenario::kMaxVolts;
+    case Kind::Load:
+        return value >= 0.0 && value <= Scenario::kMaxAmps;
+    case Kind::FailNextTransfer:
+        return TransferFault::decode(value).has_value();
+    case Kind::Status:
+    case Kind::Quit:
+        return value == 0.0;
+    case Kind::Clock:
+        // Carried in thousandths as int32.
+        return value >= 0.0 && value <= INT32_MAX / 1000.0;
+    }
+    return false;
+}
+
 std::vector<uint8_t> ModuleControl::encode() const {
     std::vector<uint8_t> payload{static_cast<uint8_t>(kind)};
     protocol::putInt32(payload, static_cast<int32_t>(std::lround(value * 1000.0)));
@@ -20,6 +42,7 @@ std::optional<ModuleControl> ModuleControl::decode(const std::vector<uint8_t>& p
 }
 
 bool ModuleControl::applyTo(SimModule& module) const {
+    if (!acceptable()) return false;
     switch (kind) {
     case Kind::Ignition:
         module.setIgnition(value != 0.0);
@@ -34,7 +57,7 @@ bool ModuleControl::applyTo(SimModule& module) const {
         module.setPlugged(value != 0.0);
         return true;
     case Kind::FailNextTransfer:
-        module.failNextTransfer();
+        module.failNextTransfer(*TransferFault::decode(value));
         return true;
     case Kind::Status:
     case Kind::Quit:

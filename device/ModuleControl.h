@@ -14,23 +14,28 @@ class SimModule;
 
 struct ModuleControl {
     enum class Kind : uint8_t {
-        Ignition = 1,  // value 1 on, 0 off
-        InputVoltage,  // volts
-        Load,          // amperes
-        Plugged,       // value 1 plugged in, 0 unplugged
-        FailNextTransfer,
-        Status,  // service only: its live state as text
-        Quit,    // service only: ends it
-        Clock    // service with a driven clock only: module time to value seconds
+        Ignition = 1,      // value 1 on, 0 off
+        InputVoltage,      // volts
+        Load,              // amperes
+        Plugged,           // value 1 plugged in, 0 unplugged
+        FailNextTransfer,  // value a TransferFault (Scenario.h); 0: any transfer, the module refuses
+        Status,            // service only: its live state as text
+        Quit,              // service only: ends it
+        Clock              // service with a driven clock only: module time to value seconds
     };
 
     Kind kind = Kind::Status;
     double value = 0.0;
 
+    // Whether the value is one the kind takes: a finite number in its range.
+    bool acceptable() const;
+
+    // For an acceptable command only: a value out of range may not fit.
     std::vector<uint8_t> encode() const;
     static std::optional<ModuleControl> decode(const std::vector<uint8_t>& payload);
 
-    // Applies the module's own kinds; false for the service's kinds.
+    // Applies the module's own kinds; false for the service's kinds and for an
+    // unacceptable value.
     bool applyTo(SimModule& module) const;
 };
 

@@ -27,9 +27,11 @@
 // Frames between the library and the simulator service only (a module never
 // sees them):
 //   Control          (ModuleControl)       -> (status, text...)
-//   NoModule reply   ()                    the service answers for a module that
+//   NoModule reply   (why, text)           the service answers for a module that
 //                                          does not (unplugged, in its bootloader)
 //   Restarting reply ()                    the same for a module that restarts
+//   Turned away      (reason)              sent by the service to a client it will
+//                                          not serve, just before closing
 #ifndef KIVO_PROTOCOL_H
 #define KIVO_PROTOCOL_H
 
@@ -52,6 +54,7 @@ enum Type : uint8_t {
     kBeginSave = 0x0a,
     kEndSave = 0x0b,
     kControl = 0x10,
+    kTurnedAway = 0x7d,
     kRestarting = 0x7e,
     kNoModule = 0x7f
 };
@@ -59,6 +62,9 @@ enum Type : uint8_t {
 constexpr uint8_t kReplyBit = 0x80;
 
 enum Status : uint8_t { kOk = 0, kRefused = 1, kUnknown = 2, kBusy = 3, kChanged = 4 };
+
+// Why the service turns a client away.
+enum TurnedAwayReason : uint8_t { kServiceFull = 1, kOtherUser = 2 };
 
 // For the debug trail; a reply has its request's name.
 inline const char* typeName(uint8_t type) {
@@ -91,6 +97,8 @@ inline const char* typeName(uint8_t type) {
         return "Restarting";
     case kNoModule:
         return "NoModule";
+    case kTurnedAway:
+        return "TurnedAway";
     default:
         return "an unknown type";
     }

@@ -2,9 +2,13 @@
 
 #include "DriveScenarioText.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kivo {
 namespace {
@@ -47,10 +51,14 @@ public:
     bool line(std::string_view text, int number) {
         number_ = number;
         if (text.size() > Scenario::kMaxLineLength) return fail("expected a line of at most 200 characters");
-        for (char c : text) {
-            if ((c < ' ' || c > '~') && c != '\t') return fail("expected printable text");
+        const std::size_t comment = std::min(text.find('#'), text.size());
+        for (std::size_t at = 0; at < text.size(); ++at) {
+            const char c = text[at];
+            // A comment may be in any language; the steps are ASCII.
+            const bool inComment = at > comment && static_cast<unsigned char>(c) >= 0x80;
+            if ((c < ' ' || c > '~') && c != '\t' && !inComment) return fail("expected printable text");
         }
-        text = text.substr(0, text.find('#'));
+        text = text.substr(0, comment);
         const std::vector<std::string_view> w = words(text);
         if (w.empty()) return true;
         if (looped_) return fail("expected nothing after loop");
@@ -96,12 +104,15 @@ private:
             } else if (arguments != 1) {
                 return fail("expected nothing or 'over SECONDS' after the value");
             }
-        } else if (verb == "unplug" || verb == "plug" || verb == "fail-next-transfer" || verb == "loop") {
+        } else if (verb == "fail-next-transfer") {
+            const std::optional<TransferKind> kind =
+                arguments == 1 ? TransferFault::kindNamed(w[1]) : TransferKind::Any;
+            if (arguments > 1 || !kind) return fail("expected nothing, save, load or any after fail-next-transfer");
+            step.kind = Kind::FailNextTransfer;
+            step.value = TransferFault{*kind, true}.encode();
+        } else if (verb == "unplug" || verb == "plug" || verb == "loop") {
             if (arguments != 0) return fail("expected nothing after " + std::string(verb));
-            step.kind = verb == "unplug" ? Kind::Unplug
-                        : verb == "plug" ? Kind::Plug
-                        : verb == "loop" ? Kind::Loop
-                                         : Kind::FailNextTransfer;
+            step.kind = verb == "unplug" ? Kind::Unplug : verb == "plug" ? Kind::Plug : Kind::Loop;
             if (step.kind == Kind::Loop && step.atMs < kMinLoopMs) return fail("expected a loop time of at least 1 s");
             looped_ = step.kind == Kind::Loop;
         } else {
@@ -126,6 +137,19 @@ private:
 
 }  // namespace
 
+std::optional<TransferFault> TransferFault::decode(double value) {
+    if (!(value >= 0.0 && value <= 6.0) || value != std::floor(value) || value == 3.0) return std::nullopt;
+    const int code = static_cast<int>(value);
+    return TransferFault{static_cast<TransferKind>(code % 4), code >= 4};
+}
+
+std::optional<TransferKind> TransferFault::kindNamed(std::string_view word) {
+    if (word == "save") return TransferKind::Save;
+    if (word == "load") return TransferKind::Load;
+    if (word == "any") return TransferKind::Any;
+    return std::nullopt;
+}
+
 std::optional<Scenario> Scenario::parse(std::string_view text, const std::string& name, std::string& error) {
     Parser parser(name, error);
     if (text.size() > kMaxBytes) {
@@ -146,14 +170,34 @@ std::optional<Scenario> Scenario::parse(std::string_view text, const std::string
 }
 
 std::optional<Scenario> Scenario::load(const std::string& path, std::string& error) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        error = path + ": cannot be read";
+    // Without O_NONBLOCK opening a FIFO would wait for a writer.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat info {};
+    if (fd < 0 || fstat(fd, &info) != 0) {
+        error = path + ": cannot be read: " + std::strerror(errno);
+        if (fd >= 0) close(fd);
+        return std::nullopt;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        error = path + (S_ISDIR(info.st_mode) ? ": is a folder, not a scenario file" : ": is not a regular file");
+        close(fd);
         return std::nullopt;
     }
     std::string text(kMaxBytes + 1, '\0');
-    file.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(file.gcount()));
+    std::size_t size = 0;
+    while (size < text.size()) {
+        const ssize_t n = read(fd, text.data() + size, text.size() - size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = path + ": cannot be read: " + std::strerror(errno);
+            close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        size += static_cast<std::size_t>(n);
+    }
+    close(fd);
+    text.resize(size);
     return parse(text, path, error);
 }
 

@@ -4,11 +4,12 @@
 //   at TIME vin VOLTS [over SECONDS]      input voltage, optionally ramped
 //   at TIME load AMPS [over SECONDS]      what the running computer draws
 //   at TIME ambient CELSIUS [over SECONDS]
-//   at TIME unplug | plug | fail-next-transfer
+//   at TIME unplug | plug
+//   at TIME fail-next-transfer [save|load|any]   the link fails halfway through it
 //   at TIME loop                          play again from the start (last line)
-// TIME is in seconds from the start (a trailing "s" is allowed) and never
-// goes back. A file with any fault is refused whole, with FILE:LINE: and
-// what was expected there.
+// TIME is in seconds from the start (a trailing "s" is allowed), at most a
+// week, and never goes back. Comments may hold non-ASCII text. A file with
+// any fault is refused whole, with FILE:LINE: and what was expected there.
 #ifndef KIVO_SCENARIO_H
 #define KIVO_SCENARIO_H
 
@@ -21,12 +22,28 @@
 
 namespace kivo {
 
+// Which transfer an injected failure hits.
+enum class TransferKind : uint8_t { Any = 0, Save = 1, Load = 2 };
+
+// An injected failure: the next transfer of a kind fails halfway, the module
+// refusing one parameter exchange or, with linkLost, its reply to it lost as
+// on a bad cable. Carried as one number: the kind, plus 4 when the link is lost.
+struct TransferFault {
+    TransferKind kind = TransferKind::Any;
+    bool linkLost = false;
+
+    double encode() const { return static_cast<double>(static_cast<int>(kind) + (linkLost ? 4 : 0)); }
+    static std::optional<TransferFault> decode(double value);
+    // "save", "load" or "any"; nothing for another word.
+    static std::optional<TransferKind> kindNamed(std::string_view word);
+};
+
 struct ScenarioStep {
     enum class Kind { Ignition, SourceVolts, Load, Ambient, Unplug, Plug, FailNextTransfer, Loop };
 
     int64_t atMs = 0;
     Kind kind = Kind::Ignition;
-    double value = 0.0;
+    double value = 0.0;  // FailNextTransfer: a TransferFault
     int64_t rampMs = 0;
 };
 
@@ -42,6 +59,7 @@ public:
 
     // name is what error messages call the text (the file's path).
     static std::optional<Scenario> parse(std::string_view text, const std::string& name, std::string& error);
+    // Only a regular file is read: a FIFO or a folder is refused at once.
     static std::optional<Scenario> load(const std::string& path, std::string& error);
     // The endless short drive the simulated module plays unless told otherwise.
     static const Scenario& drive();

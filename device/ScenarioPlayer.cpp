@@ -18,7 +18,7 @@ ScenarioPlayer::ScenarioPlayer(const Scenario& scenario, const SimInputs& start,
     ambient_.to = start.ambientCelsius;
 }
 
-void ScenarioPlayer::playTo(int64_t ms, SimInputs& inputs, std::vector<ScenarioStep::Kind>& events) {
+void ScenarioPlayer::playTo(int64_t ms, SimInputs& inputs, std::vector<ScenarioStep>& events) {
     while (next_ < steps_.size() && cycleStartMs_ + steps_[next_].atMs <= ms) {
         const ScenarioStep& step = steps_[next_];
         const int64_t atMs = cycleStartMs_ + step.atMs;
@@ -36,7 +36,7 @@ void ScenarioPlayer::playTo(int64_t ms, SimInputs& inputs, std::vector<ScenarioS
 }
 
 void ScenarioPlayer::apply(const ScenarioStep& step, int64_t atMs, SimInputs& inputs,
-                           std::vector<ScenarioStep::Kind>& events) {
+                           std::vector<ScenarioStep>& events) {
     Ramp* ramp = nullptr;
     switch (step.kind) {
     case ScenarioStep::Kind::Ignition:
@@ -54,7 +54,7 @@ void ScenarioPlayer::apply(const ScenarioStep& step, int64_t atMs, SimInputs& in
     case ScenarioStep::Kind::Unplug:
     case ScenarioStep::Kind::Plug:
     case ScenarioStep::Kind::FailNextTransfer:
-        events.push_back(step.kind);
+        events.push_back(step);
         return;
     case ScenarioStep::Kind::Loop:
         return;

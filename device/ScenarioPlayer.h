@@ -17,8 +17,8 @@ public:
     ScenarioPlayer(const Scenario& scenario, const SimInputs& start, double voltScale, double loadScale);
 
     // Moves to ms (never back), updates inputs, and appends the due events
-    // (Unplug, Plug, FailNextTransfer) in order.
-    void playTo(int64_t ms, SimInputs& inputs, std::vector<ScenarioStep::Kind>& events);
+    // (Unplug, Plug, FailNextTransfer steps) in order.
+    void playTo(int64_t ms, SimInputs& inputs, std::vector<ScenarioStep>& events);
 
 private:
     struct Ramp {
@@ -29,7 +29,7 @@ private:
         double at(int64_t ms) const;
     };
 
-    void apply(const ScenarioStep& step, int64_t atMs, SimInputs& inputs, std::vector<ScenarioStep::Kind>& events);
+    void apply(const ScenarioStep& step, int64_t atMs, SimInputs& inputs, std::vector<ScenarioStep>& events);
 
     std::vector<ScenarioStep> steps_;
     std::size_t next_ = 0;

@@ -66,11 +66,11 @@ void SimModule::tick() {
     if (scenario_) {
         events_.clear();
         scenario_->playTo(now_, inputs_, events_);
-        for (ScenarioStep::Kind event : events_) {
-            if (event == ScenarioStep::Kind::FailNextTransfer)
-                failNextTransfer();
+        for (const ScenarioStep& event : events_) {
+            if (event.kind == ScenarioStep::Kind::FailNextTransfer)
+                failNextTransfer(TransferFault::decode(event.value).value_or(TransferFault{}));
             else
-                plugged_ = event == ScenarioStep::Kind::Plug;
+                plugged_ = event.kind == ScenarioStep::Kind::Plug;
         }
     }
     const bool running = phase_ == Phase::Running;
@@ -123,12 +123,30 @@ void SimModule::startReset(Phase phase, int64_t durationMs) {
     sequencer_.reset();
 }
 
-std::optional<Frame> SimModule::handle(const Frame& request) {
+void SimModule::failNextTransfer(TransferFault fault) {
+    fault_ = fault;
+    faultCountdown_ = kGoodExchangesBeforeFailure + 1;
+}
+
+std::optional<Frame> SimModule::handle(const Frame& request, Peer& peer) {
+    silence_ = !plugged_                    ? "the simulated module is unplugged"
+               : phase_ == Phase::Rebooting ? "the simulated module is restarting"
+                                            : "the simulated module is in its bootloader";
     if (!plugged_ || phase_ != Phase::Running) return std::nullopt;
+    const bool parameter = request.type == protocol::kReadParameter || request.type == protocol::kWriteParameter;
+    if (parameter && failThisExchange(request.type, peer)) {
+        if (fault_.linkLost) {
+            silence_ = "the simulated link lost the reply (fail-next-transfer)";
+            return std::nullopt;
+        }
+        return reply(request, {protocol::kRefused});
+    }
     switch (request.type) {
     case protocol::kHello:
+        peer.finding = true;
         return reply(request, {kVersionMajor, kVersionMinor});
     case protocol::kReadLive:
+        peer.finding = false;
         return reply(request, live().encode());
     case protocol::kReadParameter:
         return reply(request, readParameter(request.payload));
@@ -160,13 +178,15 @@ Frame SimModule::reply(const Frame& request, std::vector<uint8_t> payload) const
     return Frame{static_cast<uint8_t>(request.type | protocol::kReplyBit), std::move(payload)};
 }
 
-bool SimModule::refuseThisExchange() {
-    if (refuseCountdown_ == 0) return false;
-    return --refuseCountdown_ == 0;
+bool SimModule::failThisExchange(uint8_t type, const Peer& peer) {
+    const bool load = type == protocol::kReadParameter;
+    const bool hit = fault_.kind == TransferKind::Any || (fault_.kind == TransferKind::Load) == load;
+    if (faultCountdown_ == 0 || peer.finding || !hit) return false;
+    return --faultCountdown_ == 0;
 }
 
 std::vector<uint8_t> SimModule::readParameter(const std::vector<uint8_t>& payload) {
-    if (payload.size() != 1 || ParameterTable::find(payload[0]) == nullptr || refuseThisExchange()) {
+    if (payload.size() != 1 || ParameterTable::find(payload[0]) == nullptr) {
         return {protocol::kRefused};
     }
     std::vector<uint8_t> answer{protocol::kOk};
@@ -175,7 +195,7 @@ std::vector<uint8_t> SimModule::readParameter(const std::vector<uint8_t>& payloa
 }
 
 std::vector<uint8_t> SimModule::writeParameter(const std::vector<uint8_t>& payload) {
-    if ((payload.size() != 5 && payload.size() != 6) || refuseThisExchange()) return {protocol::kRefused};
+    if ((payload.size() != 5 && payload.size() != 6)) return {protocol::kRefused};
     SaveSession* staging = payload.size() == 6 ? session(payload[5]) : nullptr;
     if (payload.size() == 6 && staging == nullptr) return {protocol::kChanged};
     const int32_t value = protocol::getInt32(payload.data() + 1);

@@ -49,22 +49,32 @@ public:
     static constexpr int kSaveSessions = 4;
     static constexpr int64_t kSaveIdleMs = 5000;
 
+    // One program talking to the module. Between its Hello and its first
+    // ReadLive it is finding the module (reading every parameter as it
+    // does), which is no transfer, so an injected failure waits for later.
+    struct Peer {
+        bool finding = false;
+    };
+
     explicit SimModule(const SimOptions& options);
 
     // Runs the model up to the given time of the module's clock.
     void advanceTo(int64_t ms);
 
     // One request at the time reached; nothing when the module cannot answer (unplugged,
-    // rebooting, in its bootloader).
-    std::optional<Frame> handle(const Frame& request);
+    // rebooting, in its bootloader) or a reply is lost (see failNextTransfer).
+    std::optional<Frame> handle(const Frame& request, Peer& peer);
+    std::optional<Frame> handle(const Frame& request) { return handle(request, peer_); }
+    // Why the last handle() gave nothing, for the trail.
+    const char* whySilent() const { return silence_; }
 
     // Scripted inputs: any of them stops the scenario.
     void setIgnition(bool on);
     void setSourceVoltage(double volts);
     void setLoad(double amps);
     void setPlugged(bool plugged) { plugged_ = plugged; }
-    // One parameter read or write halfway through the next transfer is refused.
-    void failNextTransfer() { refuseCountdown_ = kGoodExchangesBeforeFailure + 1; }
+    // The next transfer of the fault's kind fails at its tenth parameter exchange.
+    void failNextTransfer(TransferFault fault = {});
 
     LiveBlock live() const;
     const SimInputs& inputs() const { return inputs_; }
@@ -88,7 +98,7 @@ private:
 
     void tick();
     void startReset(Phase phase, int64_t durationMs);
-    bool refuseThisExchange();
+    bool failThisExchange(uint8_t type, const Peer& peer);
     Frame reply(const Frame& request, std::vector<uint8_t> payload) const;
     std::vector<uint8_t> readParameter(const std::vector<uint8_t>& payload);
     std::vector<uint8_t> writeParameter(const std::vector<uint8_t>& payload);
@@ -103,7 +113,7 @@ private:
     void fillDebug(LiveBlock& block) const;
 
     std::optional<ScenarioPlayer> scenario_;
-    std::vector<ScenarioStep::Kind> events_;
+    std::vector<ScenarioStep> events_;
     SimInputs inputs_;
     Sequencer sequencer_;
     PowerStage power_;
@@ -121,7 +131,10 @@ private:
     int64_t phaseEnd_ = 0;
     bool plugged_ = true;
     bool overTemperature_ = false;
-    int refuseCountdown_ = 0;
+    TransferFault fault_;
+    int faultCountdown_ = 0;  // parameter exchanges of the fault's kind until it strikes; 0: none
+    Peer peer_;               // the only program, when the module is not shared
+    const char* silence_ = "";
     ResetCause resetCause_ = kPowerOn;
     uint8_t lastCommand_ = 0;
     uint8_t lastCommandValue_ = 0;

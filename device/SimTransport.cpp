@@ -14,9 +14,7 @@ std::optional<std::vector<uint8_t>> SimTransport::exchange(const std::vector<uin
     module_.advanceTo(nowMs);
     const std::optional<Frame> reply = module_.handle(*frame);
     if (!reply) {
-        // The module is silent only when unplugged, restarting or in its bootloader.
-        failure_.store(module_.plugged() ? "the simulated module is restarting" : "the simulated module is unplugged",
-                       std::memory_order_relaxed);
+        failure_.store(module_.whySilent(), std::memory_order_relaxed);
         return std::nullopt;
     }
     failure_.store("", std::memory_order_relaxed);

@@ -53,6 +53,31 @@ bool waitFor(int fd, short events, Clock::time_point deadline) {
     }
 }
 
+// What a failed connect means to a user: which of the usual causes it was.
+std::string connectFailure(const std::string& path, int error) {
+    switch (error) {
+    case ENOENT:
+        return "no service: nothing at " + path;
+    case ECONNREFUSED:
+        return "no service listens on " + path + " (a service that ended left its socket)";
+    case EACCES:
+    case EPERM:
+        return "permission denied on " + path + " (another user's socket or folder)";
+    case EAGAIN:
+        return "the service on " + path + " is too busy to take a connection";
+    default:
+        return "no service answers on " + path + ": " + std::strerror(error);
+    }
+}
+
+std::string turnedAway(const std::string& path, const Frame& frame) {
+    const uint8_t reason = frame.payload.empty() ? 0 : frame.payload[0];
+    return "the service on " + path +
+           (reason == protocol::kServiceFull ? " is full: every place for a program is taken"
+            : reason == protocol::kOtherUser ? " serves another user"
+                                             : " turned this program away");
+}
+
 std::string timedOut(const char* what) {
     return std::string(what) + " within " + std::to_string(SocketTransport::kExchangeTimeoutMs) + " ms";
 }
@@ -98,10 +123,22 @@ std::optional<Frame> receiveFrame(int fd, FrameCodec& codec, Clock::time_point d
     }
 }
 
-std::optional<Frame> roundTripOn(int fd, FrameCodec& codec, const Frame& request, std::string& failure) {
+std::optional<Frame> roundTripOn(const std::string& path, int fd, FrameCodec& codec, const Frame& request,
+                                 std::string& failure) {
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(SocketTransport::kExchangeTimeoutMs);
-    if (!sendAll(fd, FrameCodec::encode(request), deadline, failure)) return std::nullopt;
-    std::optional<Frame> reply = receiveFrame(fd, codec, deadline, failure);
+    std::optional<Frame> reply;
+    if (sendAll(fd, FrameCodec::encode(request), deadline, failure)) {
+        reply = receiveFrame(fd, codec, deadline, failure);
+    } else {
+        // A service that turned this program away closed after saying why.
+        std::string unused;
+        reply = receiveFrame(fd, codec, Clock::now(), unused);
+        if (!reply || reply->type != (protocol::kTurnedAway | protocol::kReplyBit)) return std::nullopt;
+    }
+    if (reply && reply->type == (protocol::kTurnedAway | protocol::kReplyBit)) {
+        failure = turnedAway(path, *reply);
+        return std::nullopt;
+    }
     if (const FrameCodec::Dropped dropped = codec.takeDropped(); dropped.any()) {
         DebugLog::write(DebugLog::Level::Event, "socket: dropped %s", dropped.describe().c_str());
     }
@@ -132,7 +169,7 @@ bool SocketTransport::serviceAnswers(const std::string& path) {
     if (fd < 0) return false;
     FrameCodec codec;
     std::string failure;
-    const bool answered = roundTripOn(fd, codec, Frame{protocol::kHello, {}}, failure).has_value();
+    const bool answered = roundTripOn(path, fd, codec, Frame{protocol::kHello, {}}, failure).has_value();
     close(fd);
     return answered;
 }
@@ -146,7 +183,8 @@ bool SocketTransport::connected(int64_t nowMs) {
     incoming_ = FrameCodec();
     clockSentMs_ = -1;
     if (fd_ < 0) {
-        failure_ = "no service answers on " + path_ + ": " + std::strerror(errno);
+        failure_ = connectFailure(path_, errno);
+        sayWhy();
         return false;
     }
     DebugLog::write(DebugLog::Level::Event, "socket: connected to %s", path_.c_str());
@@ -154,8 +192,10 @@ bool SocketTransport::connected(int64_t nowMs) {
 }
 
 std::optional<Frame> SocketTransport::roundTrip(const Frame& request, int64_t nowMs) {
-    std::optional<Frame> reply = roundTripOn(fd_, incoming_, request, failure_);
+    std::optional<Frame> reply = roundTripOn(path_, fd_, incoming_, request, failure_);
+    if (reply) said_.clear();
     if (!reply) {
+        sayWhy();
         // A late reply would answer the next request: start afresh, after a pause.
         close(fd_);
         fd_ = -1;
@@ -163,6 +203,13 @@ std::optional<Frame> SocketTransport::roundTrip(const Frame& request, int64_t no
         lastAttemptMs_ = nowMs;
     }
     return reply;
+}
+
+// Once per change, not at every retry.
+void SocketTransport::sayWhy() {
+    if (failure_ == said_) return;
+    DebugLog::write(DebugLog::Level::Event, "socket: %s", failure_.c_str());
+    said_ = failure_;
 }
 
 bool SocketTransport::followClock(int64_t nowMs) {
@@ -189,7 +236,12 @@ std::optional<std::vector<uint8_t>> SocketTransport::exchange(const std::vector<
     const std::optional<Frame> reply = roundTrip(*frame, nowMs);
     if (!reply) return std::nullopt;
     if (reply->type == (protocol::kNoModule | protocol::kReplyBit)) {
-        failure_ = "the service's module does not answer (unplugged or in its bootloader)";
+        failure_ = "the service's module does not answer";
+        std::string why;
+        for (uint8_t c : reply->payload) {
+            if (c >= ' ' && c <= '~') why += static_cast<char>(c);
+        }
+        failure_ += why.empty() ? std::string(" (unplugged or in its bootloader)") : ": " + why;
         return std::nullopt;
     }
     // Passed on: the link tells a module restarting from one gone.

@@ -50,6 +50,7 @@ private:
     bool connected(int64_t nowMs);
     bool followClock(int64_t nowMs);
     std::optional<Frame> roundTrip(const Frame& request, int64_t nowMs);
+    void sayWhy();
 
     mutable std::mutex mutex_;
     const std::string path_;
@@ -60,6 +61,7 @@ private:
     int64_t clockSentMs_ = -1;
     FrameCodec incoming_;
     std::string failure_;
+    std::string said_;  // the failure last written to the trail
 };
 
 }  // namespace kivo

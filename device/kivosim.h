@@ -45,7 +45,9 @@ KIVO_API const char* kivoDeviceBackend(void);
 KIVO_API void kivoSimUseHidrawLoopback(bool loopback);
 
 /* Scripted inputs. The first of them stops the built-in drive; the inputs
- * not set keep the values they had at that moment. */
+ * not set keep the values they had at that moment. Volts and amperes are
+ * taken from 0 to 40; any other value (NaN and infinities too) is refused
+ * with false. */
 KIVO_API bool kivoSimSetIgnition(bool on);
 KIVO_API bool kivoSimSetInputVoltage(double volts);
 KIVO_API bool kivoSimSetLoad(double amps);
@@ -55,7 +57,10 @@ KIVO_API bool kivoSimSetLoad(double amps);
 KIVO_API bool kivoSimSetPlugged(bool plugged);
 
 /* The module refuses one parameter read or write halfway through the next
- * transfer, which then ends with KIVO_ERR_MODULE_REFUSED. */
+ * transfer, which then ends with KIVO_ERR_MODULE_REFUSED. The parameters
+ * read by a program finding the module are no transfer and do not count.
+ * (kivosim ctl fail-next-transfer and scenario files lose a reply instead,
+ * as a bad cable does: that transfer ends with KIVO_ERR_NO_MODULE.) */
 KIVO_API bool kivoSimFailNextTransfer(void);
 
 #ifdef __cplusplus

@@ -1,6 +1,7 @@
 #include "CtlCommand.h"
 
 #include "Protocol.h"
+#include "Scenario.h"
 #include "SocketTransport.h"
 
 #include <cstdio>
@@ -9,13 +10,10 @@
 namespace kivo {
 namespace {
 
-constexpr double kMaxSourceVolts = 40.0;
-constexpr double kMaxLoadAmps = 40.0;
-
-bool parseNumber(const std::string& text, double maximum, double& value) {
+bool parseNumber(const std::string& text, double& value) {
     char* end = nullptr;
     value = std::strtod(text.c_str(), &end);
-    return !text.empty() && end == text.c_str() + text.size() && value >= 0.0 && value <= maximum;
+    return !text.empty() && end == text.c_str() + text.size();
 }
 
 }  // namespace
@@ -31,7 +29,6 @@ std::optional<ModuleControl> parseCtlCommand(const std::vector<std::string>& wor
     };
     static constexpr Plain kPlain[] = {{"unplug", Kind::Plugged, 0.0},
                                        {"plug", Kind::Plugged, 1.0},
-                                       {"fail-next-transfer", Kind::FailNextTransfer, 0.0},
                                        {"status", Kind::Status, 0.0},
                                        {"quit", Kind::Quit, 0.0}};
     for (const Plain& plain : kPlain) {
@@ -47,12 +44,18 @@ std::optional<ModuleControl> parseCtlCommand(const std::vector<std::string>& wor
         error = "ignition takes on or off";
         return std::nullopt;
     }
+    if (verb == "fail-next-transfer") {
+        // As on a bad cable: the link fails, the module refuses nothing.
+        const std::optional<TransferKind> kind =
+            arguments == 1 ? TransferFault::kindNamed(words[1]) : TransferKind::Any;
+        if (arguments <= 1 && kind) return ModuleControl{Kind::FailNextTransfer, TransferFault{*kind, true}.encode()};
+        error = "fail-next-transfer takes nothing, save, load or any";
+        return std::nullopt;
+    }
     if (verb == "vin" || verb == "load") {
         const bool vin = verb == "vin";
-        double value = 0.0;
-        if (arguments == 1 && parseNumber(words[1], vin ? kMaxSourceVolts : kMaxLoadAmps, value)) {
-            return ModuleControl{vin ? Kind::InputVoltage : Kind::Load, value};
-        }
+        ModuleControl command{vin ? Kind::InputVoltage : Kind::Load, 0.0};
+        if (arguments == 1 && parseNumber(words[1], command.value) && command.acceptable()) return command;
         error = vin ? "vin takes volts from 0 to 40" : "load takes amperes from 0 to 40";
         return std::nullopt;
     }
@@ -64,7 +67,7 @@ int runCtlCommand(const std::string& path, const ModuleControl& command) {
     SocketTransport service(path, false);
     const std::optional<std::vector<uint8_t>> reply = service.control(command, 0);
     if (!reply) {
-        std::fprintf(stderr, "kivosim ctl: no service answers on %s\n", path.c_str());
+        std::fprintf(stderr, "kivosim ctl: %s\n", service.whyNoReply().c_str());
         return 1;
     }
     if (reply->empty() || (*reply)[0] != protocol::kOk) {

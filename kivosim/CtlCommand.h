@@ -11,7 +11,8 @@
 namespace kivo {
 
 // The command the words name: ignition on|off, vin VOLTS, load AMPS, unplug,
-// plug, fail-next-transfer, status, quit. Nothing, with error set, otherwise.
+// plug, fail-next-transfer [save|load|any], status, quit. Nothing, with error
+// set, otherwise.
 std::optional<ModuleControl> parseCtlCommand(const std::vector<std::string>& words, std::string& error);
 
 // Sends command to the service on path and prints a status reply. The exit

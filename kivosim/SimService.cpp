@@ -2,6 +2,7 @@
 
 #include "Protocol.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -76,7 +77,7 @@ std::optional<std::vector<uint8_t>> SimService::answerReportFrame(const std::vec
     // Steering the simulator is for the socket only, not for the module's link.
     if (!request || request->type == protocol::kControl) return std::nullopt;
     catchUp();
-    const std::optional<Frame> reply = module_.handle(*request);
+    const std::optional<Frame> reply = module_.handle(*request, uhidPeer_);
     if (!reply) return std::nullopt;
     return FrameCodec::encode(*reply);
 }
@@ -110,7 +111,7 @@ void SimService::run(int stopFd) {
             if (keep) {
                 ++client;
             } else {
-                close(client->fd);
+                if (client->fd >= 0) close(client->fd);
                 client = clients_.erase(client);
             }
         }
@@ -121,11 +122,24 @@ void SimService::run(int stopFd) {
 void SimService::acceptClient() {
     const int fd = accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) return;
-    if (clients_.size() >= kMaxClients || !sameUser(fd, options_.servedUid)) {
-        close(fd);
+    const std::size_t controlOnly =
+        std::count_if(clients_.begin(), clients_.end(), [](const Client& client) { return client.controlOnly; });
+    const bool full = clients_.size() - controlOnly >= kMaxClients;
+    const bool served = sameUser(fd, options_.servedUid);
+    if (!served || (full && controlOnly > 0)) {
+        turnAway(fd, served ? protocol::kServiceFull : protocol::kOtherUser);
         return;
     }
-    clients_.push_back(Client{fd, {}, {}});
+    clients_.push_back(Client{fd, full, {}, {}, {}});
+}
+
+// One frame saying why, then closed. A socket with no room for it at once
+// only leaves its client without the reason.
+void SimService::turnAway(int fd, uint8_t reason) {
+    const std::vector<uint8_t> bytes =
+        FrameCodec::encode(Frame{static_cast<uint8_t>(protocol::kTurnedAway | protocol::kReplyBit), {reason}});
+    static_cast<void>(::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT));
+    close(fd);
 }
 
 // False when the client is to be dropped.
@@ -136,7 +150,12 @@ bool SimService::receive(Client& client) {
     if (n == 0) return false;
     client.incoming.feed(buffer, static_cast<std::size_t>(n));
     while (const std::optional<Frame> request = client.incoming.next()) {
-        const std::vector<uint8_t> bytes = FrameCodec::encode(answer(*request));
+        if (client.controlOnly && request->type != protocol::kControl) {
+            turnAway(client.fd, protocol::kServiceFull);
+            client.fd = -1;
+            return false;
+        }
+        const std::vector<uint8_t> bytes = FrameCodec::encode(answer(*request, client.peer));
         client.unsent.insert(client.unsent.end(), bytes.begin(), bytes.end());
     }
     // Junk, a bad checksum or an oversized length: this peer does not speak the protocol.
@@ -150,19 +169,20 @@ bool SimService::send(Client& client) {
     return true;
 }
 
-Frame SimService::answer(const Frame& request) {
+Frame SimService::answer(const Frame& request, SimModule::Peer& peer) {
     if (request.type == protocol::kControl) return control(request);
     catchUp();
-    if (std::optional<Frame> reply = module_.handle(request)) return *reply;
+    if (std::optional<Frame> reply = module_.handle(request, peer)) return *reply;
     // Another program's restart is no reason to give the module up for gone.
-    const uint8_t why = module_.restarting() ? protocol::kRestarting : protocol::kNoModule;
-    return Frame{static_cast<uint8_t>(why | protocol::kReplyBit), {}};
+    if (module_.restarting()) return Frame{static_cast<uint8_t>(protocol::kRestarting | protocol::kReplyBit), {}};
+    const std::string why = module_.whySilent();
+    return Frame{static_cast<uint8_t>(protocol::kNoModule | protocol::kReplyBit), {why.begin(), why.end()}};
 }
 
 Frame SimService::control(const Frame& request) {
     Frame reply{static_cast<uint8_t>(protocol::kControl | protocol::kReplyBit), {protocol::kOk}};
     const std::optional<ModuleControl> command = ModuleControl::decode(request.payload);
-    if (!command) {
+    if (!command || !command->acceptable()) {
         reply.payload[0] = protocol::kRefused;
         return reply;
     }

@@ -2,7 +2,9 @@
 // listening Unix socket. Each client's requests are answered in order; a
 // client that sends garbage or an oversized frame, or stops reading its
 // replies, is dropped without holding up the others, and only peers of the
-// served user get in.
+// served user get in. A client turned away is told why. With every place
+// taken, one more client is let in for control frames only, so a full
+// service still hears `kivosim ctl`.
 #ifndef KIVOSIM_SIMSERVICE_H
 #define KIVOSIM_SIMSERVICE_H
 
@@ -49,14 +51,17 @@ public:
 private:
     struct Client {
         int fd = -1;
+        bool controlOnly = false;  // the place kept for control when the others are taken
         FrameCodec incoming;
         std::vector<uint8_t> unsent;
+        SimModule::Peer peer;
     };
 
     void acceptClient();
+    static void turnAway(int fd, uint8_t reason);
     bool receive(Client& client);
     bool send(Client& client);
-    Frame answer(const Frame& request);
+    Frame answer(const Frame& request, SimModule::Peer& peer);
     Frame control(const Frame& request);
     std::string status() const;
     void catchUp();
@@ -71,6 +76,7 @@ private:
     bool quit_ = false;
     std::list<Client> clients_;
     std::unique_ptr<UhidDevice> uhid_;
+    SimModule::Peer uhidPeer_;
 };
 
 }  // namespace kivo

@@ -16,6 +16,20 @@ namespace {
 
 constexpr int kBadArguments = 2;
 
+// CLI::Range lets NaN through, as every comparison with it is false.
+CLI::Validator finiteRange(double low, double high) {
+    char range[64];
+    std::snprintf(range, sizeof range, "%g to %g", low, high);
+    const std::string text = range;
+    return CLI::Validator(
+        [low, high, text](std::string& input) {
+            double value = 0.0;
+            if (CLI::detail::lexical_cast(input, value) && value >= low && value <= high) return std::string();
+            return input + " is not a number from " + text;
+        },
+        "FLOAT in " + text);
+}
+
 std::optional<std::string> socketPath(const std::string& given) {
     if (!given.empty()) return given;
     return kivo::defaultServiceSocket();
@@ -74,9 +88,10 @@ int main(int argc, char** argv) {
     std::string socket;
     kivo::ServiceOptions options;
     options.servedUid = geteuid();
-    app.add_option("--socket", socket, "Socket to listen on (default $XDG_RUNTIME_DIR/kivo/module.sock)");
+    const CLI::Option* socketOption =
+        app.add_option("--socket", socket, "Socket to listen on (default $XDG_RUNTIME_DIR/kivo/module.sock)");
     app.add_option("--speed", options.speed, "Simulated time runs FACTOR times faster (1 to 100)")
-        ->check(CLI::Range(1.0, 100.0));
+        ->check(finiteRange(1.0, 100.0));
     std::string scenario;
     CLI::Option* scenarioOption =
         app.add_option("--scenario", scenario, "Play this scenario file instead of the built-in drive");
@@ -84,10 +99,10 @@ int main(int argc, char** argv) {
     app.add_flag("--dumb", options.sim.dumb, "The module starts in Dumb mode");
     app.add_option("--vin", options.sim.sourceVolts,
                    "Steady input voltage (6 to 36, default 13.8); scales the scenario's voltages otherwise")
-        ->check(CLI::Range(6.0, 36.0));
+        ->check(finiteRange(6.0, 36.0));
     app.add_option("--load", options.sim.loadAmps,
                    "Steady load current (0 to 40, default 3.0); scales the scenario's loads otherwise")
-        ->check(CLI::Range(0.0, 40.0));
+        ->check(finiteRange(0.0, 40.0));
     app.add_flag("--uhid", options.uhid, "Also present the module to the kernel as a USB HID device through /dev/uhid");
     app.add_flag("--driven-clock", options.drivenClock, "For tests: the module's time moves only when a client sets it")
         ->group("");
@@ -95,9 +110,11 @@ int main(int argc, char** argv) {
     CLI::App* ctl = app.add_subcommand("ctl", "Send one command to a running service");
     std::string ctlSocket;
     std::vector<std::string> words;
-    ctl->add_option("--socket", ctlSocket, "The service's socket (default $XDG_RUNTIME_DIR/kivo/module.sock)");
-    ctl->add_option("command", words,
-                    "ignition on|off, vin VOLTS, load AMPS, unplug, plug, fail-next-transfer, status, quit")
+    const CLI::Option* ctlSocketOption =
+        ctl->add_option("--socket", ctlSocket, "The service's socket (default $XDG_RUNTIME_DIR/kivo/module.sock)");
+    ctl->add_option(
+           "command", words,
+           "ignition on|off, vin VOLTS, load AMPS, unplug, plug, fail-next-transfer [save|load|any], status, quit")
         ->required();
 
     try {
@@ -107,6 +124,12 @@ int main(int argc, char** argv) {
         return 0;
     } catch (const CLI::ParseError& error) {
         std::fprintf(stderr, "kivosim: %s (see kivosim --help)\n", error.what());
+        return kBadArguments;
+    }
+
+    // An empty path would quietly mean the default socket.
+    if ((socketOption->count() > 0 && socket.empty()) || (ctlSocketOption->count() > 0 && ctlSocket.empty())) {
+        std::fprintf(stderr, "kivosim: --socket needs a path\n");
         return kBadArguments;
     }
 

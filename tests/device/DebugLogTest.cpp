@@ -27,7 +27,7 @@ namespace {
 
 constexpr int kRefreshMs = 400;
 
-enum Action { Open, Unplug, Load, LoadRefusedByModule, LoadWithoutModule, SaveContradictingSet };
+enum Action { Open, Unplug, Load, LoadRefusedByModule, LoadLinkLost, LoadWithoutModule, SaveContradictingSet };
 enum Journal { NoJournal, JournalIsStderr, JournalElsewhere };
 
 QByteArray parametersRead() {
@@ -68,7 +68,9 @@ void act(Library& library, Action action) {
         }
         break;
     case LoadRefusedByModule:
-        QVERIFY(library.control({ModuleControl::Kind::FailNextTransfer, 0.0}));
+    case LoadLinkLost:
+        QVERIFY(library.control({ModuleControl::Kind::FailNextTransfer,
+                                 kivo::TransferFault{kivo::TransferKind::Load, action == LoadLinkLost}.encode()}));
         [[fallthrough]];
     case Load:
         QVERIFY(library.startLoad(false, 0));
@@ -202,6 +204,9 @@ private slots:
             false, "");
         row("back end not usable", "1", Open,
             {notUsable, "libkivo: back end none (KIVO_DEVICE is not usable); refresh every 400 ms"}, false, "serial");
+        row("sim option out of range", "0", Open,
+            {"libkivo: KIVO_DEVICE=\"sim:vin=99\": vin=99 is out of range (6 to 36 volts); no module"}, true,
+            "sim:vin=99");
         row("module unplugged", "1", Unplug,
             {found, "libkivo: module gone: no valid reply to ReadLive: the simulated module is unplugged"});
         row("module over usb unplugged", "1", Unplug,
@@ -213,6 +218,10 @@ private slots:
         row("transfer refused by the module", "1", LoadRefusedByModule,
             {load + "started", "libkivo: the module refused ReadParameter of " + refusedParameter(),
              load + "ended: 106 (the module refused)"});
+        row("transfer's link lost", "1", LoadLinkLost,
+            {load + "started",
+             "libkivo: module gone: no valid reply to ReadParameter: the simulated link lost the reply (fail-next-transfer)",
+             load + "ended: 101 (no module)"});
         row("transfer refused at once", "1", LoadWithoutModule, {load + "refused: 101 (no module)"});
         row("contradicting set refused", "1", SaveContradictingSet,
             {"libkivo: save (PC to module) started",

@@ -8,6 +8,12 @@
 
 #include <QtTest>
 
+#include <atomic>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
 using kivo::Scenario;
 using kivo::ScenarioPlayer;
 using kivo::ScenarioStep;
@@ -29,7 +35,7 @@ struct Played {
     QSet<int> states;
     bool overTemperature = false;
     bool unplugged = false;
-    bool refusedExchange = false;
+    bool lostReply = false;  // none while plugged in and running: the link failed
     kivo::LiveBlock last;
 };
 
@@ -42,8 +48,8 @@ Played play(SimModule& module, int seconds) {
         seen.states.insert(seen.last.state);
         seen.overTemperature = seen.overTemperature || (seen.last.debug[13] & 2);
         const std::optional<kivo::Frame> reply = module.handle(kivo::Frame{kivo::protocol::kReadParameter, {1}});
-        seen.unplugged = seen.unplugged || !reply;
-        seen.refusedExchange = seen.refusedExchange || (reply && reply->payload[0] == kivo::protocol::kRefused);
+        seen.unplugged = seen.unplugged || !module.plugged();
+        seen.lostReply = seen.lostReply || (!reply && module.plugged());
     }
     return seen;
 }
@@ -85,6 +91,30 @@ private slots:
         QTest::newRow("control byte") << QByteArray("at 1 vin 12\x01") << QByteArray("t:1: expected printable text");
         QTest::newRow("long line") << QByteArray("at 1 vin 12 #" + QByteArray(200, '-'))
                                    << QByteArray("t:1: expected a line of at most 200 characters");
+        QTest::newRow("time past a week") << QByteArray("at 604800.5 vin 12")
+                                          << QByteArray("t:1: expected a time in seconds after 'at'");
+        QTest::newRow("non-ASCII in a step") << QByteArray("at 1 vin 12\xc2\xb0 # volts")
+                                             << QByteArray("t:1: expected printable text");
+        QTest::newRow("control byte in a comment") << QByteArray("at 1 vin 12 # \x07")
+                                                   << QByteArray("t:1: expected printable text");
+        QTest::newRow("fail what") << QByteArray("at 1 fail-next-transfer restart")
+                                   << QByteArray("t:1: expected nothing, save, load or any after fail-next-transfer");
+        QTest::newRow("fail two words") << QByteArray("at 1 fail-next-transfer save load")
+                                        << QByteArray("t:1: expected nothing, save, load or any after fail-next-transfer");
+        const QByteArray volts = "t:1: expected volts from 0 to 40 after vin";
+        const QByteArray seconds = "t:1: expected a time in seconds after 'at'";
+        QTest::newRow("nan time") << QByteArray("at nan vin 12") << seconds;
+        QTest::newRow("infinite time") << QByteArray("at inf vin 12") << seconds;
+        QTest::newRow("nan volts") << QByteArray("at 1 vin nan") << volts;
+        QTest::newRow("negative nan volts") << QByteArray("at 1 vin -nan") << volts;
+        QTest::newRow("infinite volts") << QByteArray("at 1 vin infinity") << volts;
+        QTest::newRow("nan amperes") << QByteArray("at 1 load NAN") << QByteArray("t:1: expected amperes from 0 to 40 after load");
+        QTest::newRow("nan ambient") << QByteArray("at 1 ambient nan")
+                                     << QByteArray("t:1: expected degrees Celsius from -40 to 85 after ambient");
+        QTest::newRow("nan ramp") << QByteArray("at 1 vin 12 over nan")
+                                  << QByteArray("t:1: expected nothing or 'over SECONDS' after the value");
+        QTest::newRow("infinite ramp") << QByteArray("at 1 vin 12 over inf")
+                                       << QByteArray("t:1: expected nothing or 'over SECONDS' after the value");
     }
     void refused() {
         QFETCH(QByteArray, text);
@@ -109,6 +139,74 @@ private slots:
         QCOMPARE(scenario->steps()[2].value, -10.0);
     }
 
+    void commentsInAnyLanguage() {
+        std::string error;
+        const std::optional<Scenario> scenario = Scenario::parse(
+            "# Fahrt \xc3\xbc" "ber den Pass, \xe2\x88\x92" "20 \xc2\xb0" "C\nat 0 ambient -20  # \xe5\x86\xb7\n", "t", error);
+        QVERIFY2(scenario, error.c_str());
+        QCOMPARE(scenario->steps().size(), std::size_t(1));
+    }
+
+    void largestTime() {
+        std::string error;
+        const std::optional<Scenario> scenario = Scenario::parse("at 604800s vin 12\n", "t", error);
+        QVERIFY2(scenario, error.c_str());
+        QCOMPARE(scenario->steps()[0].atMs, int64_t(Scenario::kMaxSeconds * 1000));
+        QCOMPARE(Scenario::kMaxSeconds, 604800.0);  // as the man page says: a week
+    }
+
+    void failNextTransferForms_data() {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("bare") << QByteArray("at 1 fail-next-transfer") << int(kivo::TransferKind::Any);
+        QTest::newRow("save") << QByteArray("at 1 fail-next-transfer save") << int(kivo::TransferKind::Save);
+        QTest::newRow("load") << QByteArray("at 1 fail-next-transfer load") << int(kivo::TransferKind::Load);
+        QTest::newRow("any") << QByteArray("at 1 fail-next-transfer any") << int(kivo::TransferKind::Any);
+    }
+    void failNextTransferForms() {
+        QFETCH(QByteArray, line);
+        QFETCH(int, kind);
+        std::string error;
+        const std::optional<Scenario> scenario = Scenario::parse(line.toStdString(), "t", error);
+        QVERIFY2(scenario, error.c_str());
+        const std::optional<kivo::TransferFault> fault = kivo::TransferFault::decode(scenario->steps()[0].value);
+        QVERIFY(fault);
+        QCOMPARE(int(fault->kind), kind);
+        QVERIFY(fault->linkLost);  // a scenario's failure is the link's, as on a bad cable
+    }
+
+    // Opening a FIFO waits for a writer unless told not to: the load must
+    // come back at once. If it does not, a writer is opened to free it.
+    void loadTakesOnlyAFile_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QByteArray>("error");
+        QTest::newRow("folder") << "folder" << QByteArray(": is a folder, not a scenario file");
+        QTest::newRow("fifo") << "fifo" << QByteArray(": is not a regular file");
+        QTest::newRow("missing") << "missing" << QByteArray(": cannot be read: No such file or directory");
+    }
+    void loadTakesOnlyAFile() {
+        QFETCH(QString, kind);
+        QFETCH(QByteArray, error);
+        QTemporaryDir folder;
+        const QByteArray path = QFile::encodeName(folder.filePath("x.scenario"));
+        if (kind == "folder") QVERIFY(QDir().mkdir(folder.filePath("x.scenario")));
+        if (kind == "fifo") QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+        std::string said;
+        std::atomic<bool> done = false;
+        std::thread loading([&] {
+            QVERIFY(!Scenario::load(path.toStdString(), said));
+            done = true;
+        });
+        QElapsedTimer clock;
+        clock.start();
+        while (!done && clock.elapsed() < 2000) QTest::qSleep(5);
+        const bool returned = done;
+        if (!returned) ::close(::open(path.constData(), O_WRONLY | O_NONBLOCK));
+        loading.join();
+        QVERIFY2(returned, "Scenario::load waited on the FIFO");
+        QCOMPARE(QByteArray::fromStdString(said), path + error);
+    }
+
     void plays() {
         std::string error;
         const std::optional<Scenario> scenario =
@@ -118,8 +216,10 @@ private slots:
         ScenarioPlayer player(*scenario, inputs, 2.0, 1.0);  // a 24 V vehicle
         std::vector<ScenarioStep::Kind> events;
         const auto at = [&](int ms) {
+            std::vector<ScenarioStep> steps;
+            player.playTo(ms, inputs, steps);
             events.clear();
-            player.playTo(ms, inputs, events);
+            for (const ScenarioStep& step : steps) events.push_back(step.kind);
             return inputs.sourceVolts;
         };
         QCOMPARE(at(500), 20.0);
@@ -162,7 +262,7 @@ private slots:
         SimModule flaky(options);
         seen = play(flaky, 20);
         QVERIFY(seen.unplugged);
-        QVERIFY(seen.refusedExchange);
+        QVERIFY(seen.lostReply);
         QVERIFY(flaky.plugged());
         QCOMPARE(seen.last.state, int(kivo::Sequencer::kRunning));
 

@@ -193,6 +193,58 @@ private slots:
     }
 
     // Two screenshots of a steady module match: nothing it reports moves.
+    // An injected failure strikes the tenth parameter exchange of the
+    // transfer it names; a program's reads while finding the module (Hello
+    // to its first ReadLive) are no transfer. Lost: no reply; else refused.
+    void transferFault_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("linkLost");
+        QTest::addColumn<int>("failsOn");  // the exchange type that fails, 0 for none
+        using kivo::TransferKind;
+        const int read = kivo::protocol::kReadParameter;
+        const int write = kivo::protocol::kWriteParameter;
+        QTest::newRow("any, refused") << int(TransferKind::Any) << false << write;
+        QTest::newRow("any, lost") << int(TransferKind::Any) << true << write;
+        QTest::newRow("save, lost") << int(TransferKind::Save) << true << write;
+        QTest::newRow("load, refused") << int(TransferKind::Load) << false << read;
+    }
+    void transferFault() {
+        QFETCH(int, kind);
+        QFETCH(bool, linkLost);
+        QFETCH(int, failsOn);
+        SimOptions options;
+        options.steady = true;
+        SimModule module(options);
+        module.failNextTransfer({kivo::TransferKind(kind), linkLost});
+        SimModule::Peer peer;
+        const auto exchange = [&](uint8_t type, std::vector<uint8_t> payload = {}) {
+            return module.handle(kivo::Frame{type, std::move(payload)}, peer);
+        };
+        // Finding the module: every parameter read, twice over, no failure.
+        QVERIFY(exchange(kivo::protocol::kHello));
+        for (int i = 0; i < 2 * SimModule::kGoodExchangesBeforeFailure + 2; ++i) {
+            const std::optional<kivo::Frame> reply = exchange(kivo::protocol::kReadParameter, {1});
+            QVERIFY(reply && reply->payload[0] == kivo::protocol::kOk);
+        }
+        QVERIFY(exchange(kivo::protocol::kReadLive));
+        // A save's writes, then a load's reads: the named one fails at its tenth.
+        int failedOn = 0;
+        for (const uint8_t type : {kivo::protocol::kWriteParameter, kivo::protocol::kReadParameter}) {
+            for (int i = 0; i <= SimModule::kGoodExchangesBeforeFailure; ++i) {
+                std::vector<uint8_t> payload{1};
+                if (type == kivo::protocol::kWriteParameter) kivo::protocol::putInt32(payload, 12000);
+                const std::optional<kivo::Frame> reply = exchange(type, payload);
+                const bool failed = !reply || reply->payload[0] != kivo::protocol::kOk;
+                if (!failed) continue;
+                QCOMPARE(failedOn, 0);
+                QCOMPARE(i, SimModule::kGoodExchangesBeforeFailure);
+                QCOMPARE(!reply, linkLost);
+                failedOn = type;
+            }
+        }
+        QCOMPARE(failedOn, failsOn);
+    }
+
     void steadyStaysStill() {
         SimOptions options;
         options.steady = true;

@@ -6,6 +6,7 @@
 #include "ListeningSocket.h"
 #include "Protocol.h"
 #include "SimService.h"
+#include "SocketTransport.h"
 #include "kivolib.h"
 #include "kivosim.h"
 
@@ -18,6 +19,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <thread>
 #include <unistd.h>
@@ -99,6 +101,20 @@ qint64 waitConnection(int state, int ms) {
     return clock.elapsed();
 }
 
+// A listening socket at path that is not kivosim's: it takes connections
+// (the backlog does) and never answers.
+int listenAt(const QByteArray& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 || listen(fd, 4) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 struct CtlRun {
     int exitCode = -1;
     QByteArray out;
@@ -173,7 +189,29 @@ private slots:
                                             << QByteArray("ignition takes on or off");
         QTest::newRow("ctl vin not a number") << QStringList{"ctl", "vin", "12V"} << true << 2 << QByteArray("vin takes");
         QTest::newRow("ctl status, no service") << QStringList{"ctl", "status"} << true << 1
-                                                << QByteArray("no service answers");
+                                                << QByteArray("no service: nothing at " + QFile::encodeName(socketPath()));
+        QTest::newRow("empty socket") << QStringList{"--socket", ""} << true << 2 << QByteArray("--socket needs a path");
+        QTest::newRow("ctl, empty socket") << QStringList{"ctl", "--socket", "", "status"} << true << 2
+                                           << QByteArray("--socket needs a path");
+        QTest::newRow("ctl fail what") << QStringList{"ctl", "fail-next-transfer", "restart"} << true << 2
+                                       << QByteArray("fail-next-transfer takes nothing, save, load or any");
+        // Every comparison with NaN is false, so a range check that asks
+        // "below or above?" lets it through.
+        const struct {
+            const char* option;
+            const char* value;
+        } notFinite[] = {{"--speed", "nan"}, {"--speed", "inf"}, {"--vin", "nan"},   {"--vin", "-nan"},
+                         {"--vin", "infinity"}, {"--load", "nan"}, {"--load", "NaN"}, {"--load", "-inf"}};
+        for (const auto& [option, value] : notFinite) {
+            QTest::newRow(QByteArray(option).append('=').append(value).constData())
+                << QStringList{QString(option) + "=" + value} << true << 2 << QByteArray(option);
+        }
+        for (const char* verb : {"vin", "load"}) {
+            for (const char* value : {"nan", "NAN", "inf", "infinity"}) {
+                QTest::newRow(QByteArray("ctl ").append(verb).append(' ').append(value).constData())
+                    << QStringList{"ctl", verb, value} << true << 2 << QByteArray(verb).append(" takes");
+            }
+        }
         QTest::newRow("no runtime folder") << QStringList{} << false << 1 << QByteArray("XDG_RUNTIME_DIR is not set");
         QTest::newRow("ctl, no runtime folder") << QStringList{"ctl", "quit"} << false << 1
                                                 << QByteArray("XDG_RUNTIME_DIR is not set");
@@ -340,6 +378,8 @@ private slots:
         close(good);
     }
 
+    // With every place taken, ctl still gets through on the one kept for
+    // control; a program beyond that is told the service is full.
     void clientLimit() {
         startService();
         std::vector<int> clients;
@@ -347,15 +387,206 @@ private slots:
             clients.push_back(connectRaw());
             QVERIFY(helloAnswered(clients.back()));
         }
+        const CtlRun status = runKivosim({"ctl", "status"});
+        QCOMPARE(status.exitCode, 0);
+        QVERIFY2(status.out.contains("clients=33\n"), status.out);
+
         const int oneTooMany = connectRaw();
+        kivo::Frame reply;
+        QVERIFY(sendRaw(oneTooMany, frame(kivo::protocol::kHello)));
+        QCOMPARE(hear(oneTooMany, 2000, &reply), Heard::Frame);
+        QCOMPARE(reply.type, uint8_t(kivo::protocol::kTurnedAway | kivo::protocol::kReplyBit));
+        QCOMPARE(reply.payload, std::vector<uint8_t>{kivo::protocol::kServiceFull});
         QCOMPARE(hear(oneTooMany, 2000), Heard::Closed);
+
+        const int holdsControl = connectRaw();  // sits on the kept place, saying nothing
+        QTRY_VERIFY(runKivosim({"ctl", "status"}).exitCode == 1);
+        const CtlRun full = runKivosim({"ctl", "status"});
+        QVERIFY2(full.err == "kivosim ctl: the service on " + QFile::encodeName(socketPath()) +
+                                 " is full: every place for a program is taken\n",
+                 full.err);
+
         close(clients.front());
         QTRY_VERIFY(helloAnswered(clients.back()));
         const int room = connectRaw();
         QVERIFY(helloAnswered(room));
         for (int fd : clients) close(fd);
         close(oneTooMany);
+        close(holdsControl);
         close(room);
+    }
+
+    // kivosim --socket PATH replaces only a socket a kivosim left when it
+    // died; anything else there is refused in one line and kept as it was.
+    void socketPathIsKept_data() {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QByteArray>("said");
+        QTest::newRow("file") << "file" << QByteArray("%1 exists and is no socket; kivosim leaves it as it is");
+        QTest::newRow("folder") << "folder" << QByteArray("%1 is a folder; give the path of the socket to make");
+        QTest::newRow("another program's live socket")
+            << "live" << QByteArray("another program listens on %1; kivosim leaves it as it is");
+        QTest::newRow("another program's dead socket")
+            << "dead" << QByteArray("%1 is a socket kivosim did not make; kivosim leaves it as it is");
+        QTest::newRow("someone's file where the lock goes")
+            << "lock" << QByteArray("%1.lock is not kivosim's lock; kivosim leaves it as it is");
+    }
+    void socketPathIsKept() {
+        QFETCH(QString, what);
+        QFETCH(QByteArray, said);
+        QTemporaryDir folder;
+        const QString path = folder.filePath("x");
+        const QByteArray name = QFile::encodeName(path);
+        int listener = -1;
+        if (what == "file" || what == "lock") {
+            QFile file(what == "lock" ? path + ".lock" : path);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write("data\n") == 5);
+        } else if (what == "folder") {
+            QVERIFY(QDir().mkdir(path));
+        } else {
+            listener = listenAt(name);
+            QVERIFY(listener >= 0);
+            if (what == "dead") close(listener);
+        }
+        struct stat before {};
+        QCOMPARE(lstat(name.constData(), &before) == 0, what != "lock");
+
+        const CtlRun run = runKivosim({"--socket", path});
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.err, "kivosim: " + said.replace("%1", name) + "\n");
+
+        struct stat after {};
+        if (what == "lock") {
+            QFile lock(path + ".lock");
+            QVERIFY(lock.open(QIODevice::ReadOnly));
+            QCOMPARE(lock.readAll(), QByteArray("data\n"));
+        } else {
+            QCOMPARE(lstat(name.constData(), &after), 0);
+            QCOMPARE(after.st_ino, before.st_ino);
+            QCOMPARE(after.st_mode, before.st_mode);
+        }
+        if (what == "file" || what == "folder") QVERIFY(!QFile::exists(path + ".lock"));  // nothing made beside it
+        if (what == "file") {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), QByteArray("data\n"));
+        }
+        if (what == "live") {
+            QVERIFY(connectRaw(path) >= 0);  // still the other program's
+            close(listener);
+        }
+    }
+
+    // Why ctl and the library find no service, in their words and in the trail.
+    void saysWhyNoService_data() {
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<QByteArray>("why");
+        QTest::newRow("nothing there") << "nothing" << QByteArray("no service: nothing at %1");
+        QTest::newRow("left by a service that ended")
+            << "dead" << QByteArray("no service listens on %1 (a service that ended left its socket)");
+        QTest::newRow("another user's service") << "other user" << QByteArray("the service on %1 serves another user");
+        QTest::newRow("permission denied")
+            << "no permission" << QByteArray("permission denied on %1 (another user's socket or folder)");
+    }
+    void saysWhyNoService() {
+        QFETCH(QString, situation);
+        QFETCH(QByteArray, why);
+        if (situation == "no permission" && geteuid() == 0) QSKIP("root passes every permission check");
+        QTemporaryDir folder;
+        const QByteArray path = QFile::encodeName(folder.filePath("x.sock"));
+        why.replace("%1", path);
+        kivo::ListeningSocket listener;
+        kivo::ServiceOptions options;
+        options.servedUid = geteuid() + 1;
+        int stop[2] = {-1, -1};
+        std::thread serving;
+        const auto stopServing = qScopeGuard([&] {
+            QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            if (!serving.joinable()) return;
+            QCOMPARE(write(stop[1], "x", 1), 1);
+            serving.join();
+            close(stop[0]);
+            close(stop[1]);
+        });
+        if (situation == "dead") close(listenAt(path));
+        if (situation == "no permission") {
+            QVERIFY(listenAt(path) >= 0);
+            QVERIFY(QFile::setPermissions(QFile::decodeName(path), QFileDevice::ReadOwner));
+            QVERIFY(QFile::setPermissions(folder.path(), QFileDevice::ReadOwner));
+        }
+        if (situation == "other user") {
+            QVERIFY(listener.bind(path.toStdString(), false));
+            QCOMPARE(pipe(stop), 0);
+            serving = std::thread([&] { kivo::SimService(listener.fd(), options).run(stop[0]); });
+        }
+        const CtlRun ctl = runKivosim({"ctl", "--socket", QFile::decodeName(path), "status"});
+        QCOMPARE(ctl.exitCode, 1);
+        QCOMPARE(ctl.err, "kivosim ctl: " + why + "\n");
+
+        QProcess client;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("KIVO_DEVICE", "socket:" + QFile::decodeName(path));
+        environment.insert("KIVO_DEBUG", "1");
+        client.setProcessEnvironment(environment);
+        client.start(kivoClient(), {"open", "1500"});
+        QVERIFY(client.waitForFinished(20'000));
+        const QByteArray trail = client.readAllStandardError();
+        QVERIFY2(trail.contains("libkivo: socket: " + why + "\n"), trail);
+    }
+
+    // A service that takes the connection and never answers holds an
+    // exchange up for its time-out, a quarter of a second: well under the
+    // second a caller may wait, far from the several it must never.
+    void silentServiceCostsUnderASecond() {
+        QTemporaryDir folder;
+        const QByteArray path = QFile::encodeName(folder.filePath("silent.sock"));
+        const int listener = listenAt(path);
+        QVERIFY(listener >= 0);
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(!kivo::SocketTransport::serviceAnswers(path.toStdString()));
+        const qint64 probe = clock.restart();
+        kivo::SocketTransport transport(path.toStdString(), false);
+        const std::optional<std::vector<uint8_t>> reply =
+            transport.exchange(kivo::FrameCodec::encode(kivo::Frame{kivo::protocol::kHello, {}}), 0);
+        const qint64 exchange = clock.elapsed();
+        QVERIFY(!reply);
+        QVERIFY2(transport.whyNoReply().find("no reply within") != std::string::npos, transport.whyNoReply().c_str());
+        QVERIFY2(probe < 1500, QByteArray::number(probe));
+        QVERIFY2(exchange < 1500, QByteArray::number(exchange));
+        close(listener);
+    }
+
+    // ctl names the transfer to fail; a program finding the module reads
+    // every parameter, which is no transfer and leaves the failure armed.
+    // The failure is the link's, as on a bad cable: "no module" (101).
+    void failNextTransfer_data() {
+        QTest::addColumn<QStringList>("words");
+        QTest::addColumn<int>("saveResult");
+        QTest::addColumn<int>("loadResult");
+        QTest::newRow("bare") << QStringList{"fail-next-transfer"} << int(KIVO_ERR_NO_MODULE) << int(KIVO_TRANSFER_OK);
+        QTest::newRow("any") << QStringList{"fail-next-transfer", "any"} << int(KIVO_ERR_NO_MODULE) << int(KIVO_TRANSFER_OK);
+        QTest::newRow("save") << QStringList{"fail-next-transfer", "save"} << int(KIVO_ERR_NO_MODULE) << int(KIVO_TRANSFER_OK);
+        QTest::newRow("load") << QStringList{"fail-next-transfer", "load"} << int(KIVO_TRANSFER_OK) << int(KIVO_ERR_NO_MODULE);
+    }
+    void failNextTransfer() {
+        QFETCH(QStringList, words);
+        QFETCH(int, saveResult);
+        QFETCH(int, loadResult);
+        startService();
+        QCOMPARE(runKivosim(QStringList{"ctl"} + words).exitCode, 0);
+        QProcess client;
+        client.start(kivoClient(), {"save", "VOUT_SET", "13500"});
+        QVERIFY(client.waitForFinished(20'000));
+        QCOMPARE(client.exitCode() == 0 ? int(KIVO_TRANSFER_OK) : client.readAllStandardOutput().trimmed().toInt(),
+                 saveResult);
+
+        QVERIFY(kivoOpenDeviceHandler(kRefreshMs));
+        QVERIFY(waitConnection(KIVO_CONNECTED, 5000) >= 0);
+        QVERIFY(startKIVOLoadingSettings(false, 0));
+        QElapsedTimer clock;
+        clock.start();
+        while (getKIVOLoadingSettingsState() < KIVO_TRANSFER_OK && clock.elapsed() < 20'000) QTest::qSleep(10);
+        QCOMPARE(int(getKIVOLoadingSettingsState()), loadResult);
     }
 
     void oneServicePerSocket() {
@@ -413,8 +644,16 @@ private slots:
         QCOMPARE(pipe(stop), 0);
         std::thread serving([&] { kivo::SimService(listener.fd(), options).run(stop[0]); });
         const int client = connectRaw();
-        if (sameUser) QVERIFY(helloAnswered(client));
-        else QCOMPARE(hear(client, 2000), Heard::Closed);
+        kivo::Frame turnedAway;
+        if (sameUser) {
+            QVERIFY(helloAnswered(client));
+        } else {
+            // Told why, then let go.
+            QCOMPARE(hear(client, 2000, &turnedAway), Heard::Frame);
+            QCOMPARE(turnedAway.type, uint8_t(kivo::protocol::kTurnedAway | kivo::protocol::kReplyBit));
+            QCOMPARE(turnedAway.payload, std::vector<uint8_t>{kivo::protocol::kOtherUser});
+            QCOMPARE(hear(client, 2000), Heard::Closed);
+        }
         QCOMPARE(write(stop[1], "x", 1), 1);
         serving.join();
         close(client);

@@ -1,8 +1,10 @@
 // A second program on libkivo for the service tests, as kivoconf or kivowatch
 // would be beside them:
-//   kivo_client save NAME VALUE   puts VALUE in the PC copy and saves it to the module
+//   kivo_client save NAME VALUE   puts VALUE in the PC copy and saves it to the
+//                                 module; a failed save prints its result code
 //   kivo_client watch PERIOD_MS   prints the connection state on every change
 //   kivo_client restart           restarts the module
+//   kivo_client open MS           keeps the library open for MS, then closes it
 // KIVO_DEVICE chooses the back end as for every program.
 #include "kivolib.h"
 
@@ -34,7 +36,9 @@ int save(const char* name, const char* value) {
     while (isKIVOConnected() == KIVO_SAVING) sleepMs(10);
     const int result = getKIVOSaveSettingsState();
     kivoCloseDeviceHandler();
-    return result == KIVO_TRANSFER_OK ? 0 : 1;
+    if (result == KIVO_TRANSFER_OK) return 0;
+    std::printf("%d\n", result);
+    return 1;
 }
 
 // The close sends the queued restart before it returns.
@@ -65,6 +69,12 @@ int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "save") == 0) return save(argv[2], argv[3]);
     if (argc == 3 && std::strcmp(argv[1], "watch") == 0) watch(std::atoi(argv[2]));
     if (argc == 2 && std::strcmp(argv[1], "restart") == 0) return restart();
-    std::fprintf(stderr, "usage: kivo_client save NAME VALUE | watch PERIOD_MS | restart\n");
+    if (argc == 3 && std::strcmp(argv[1], "open") == 0) {
+        kivoOpenDeviceHandler(50);
+        sleepMs(std::atoi(argv[2]));
+        kivoCloseDeviceHandler();
+        return 0;
+    }
+    std::fprintf(stderr, "usage: kivo_client save NAME VALUE | watch PERIOD_MS | restart | open MS\n");
     return 2;
 }
