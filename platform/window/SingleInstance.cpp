@@ -75,6 +75,10 @@ bool Knock(const QString& socketPath)
 
 InstanceClaim ClaimSingleInstance(const char* program, const char* startedAgain)
 {
+    // Claimed once, the process stays the running copy.
+    static bool claimed = false;
+    if (claimed)
+        return InstanceClaim::First;
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + QStringLiteral("/kivo");
     if (!QDir(folder).exists() && QDir().mkpath(folder))
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -100,6 +104,7 @@ InstanceClaim ClaimSingleInstance(const char* program, const char* startedAgain)
         QThread::msleep(kKnockPauseMs);
     }
     Listen(socketPath, RegisterWindowMessage(startedAgain));
+    claimed = true;
     return InstanceClaim::First;
 }
 

@@ -15,7 +15,8 @@ enum class InstanceClaim {
 // For a program whose application object exists, before its first window.
 // As the first copy: from now on each later start of the program on this
 // display reaches every top-level window as the registered message
-// `startedAgain` (RegisterWindowMessage).
+// `startedAgain` (RegisterWindowMessage). Claimed once, later calls in the
+// same process give First.
 InstanceClaim ClaimSingleInstance(const char* program, const char* startedAgain);
 
 } // namespace platform
