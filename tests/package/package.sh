@@ -67,6 +67,9 @@ kill "$KIVOCONF_PID"
 # installed data folder: the home folder holds no skin.
 trayer --edge top --align right --widthtype request --height 24 --transparent false >"$WORK/trayer.log" 2>&1 &
 PIDS+=($!)
+# Without a compositing manager only a popup at full opacity rests shown.
+mkdir -p "$XDG_CONFIG_HOME/Orvane"
+printf '[Kivo%%20Tray]\nTransparency=100\n' >"$XDG_CONFIG_HOME/Orvane/kivowatch.conf"
 start "$ROOT/usr/bin/kivowatch"
 ROOT_WINDOW=$(( $(xwininfo -root | awk '/Window id:/ { print $4 }') ))
 # kivowatch's icon: its one window whose parent is not the root (the tray's).
