@@ -33,7 +33,8 @@ start() {
   shift 2
   mkdir -p "$WORK/$name/config/Orvane" "$WORK/$name/run"
   chmod 700 "$WORK/$name/run"
-  printf '[Kivo%%20Tray]\nAlwaysOnTop=%s\n' "$popup" >"$WORK/$name/config/Orvane/kivowatch.conf"
+  # Without a compositing manager only a full opacity rests shown.
+  printf '[Kivo%%20Tray]\nAlwaysOnTop=%s\nTransparency=100\n' "$popup" >"$WORK/$name/config/Orvane/kivowatch.conf"
   (cd "$BUILD/share/kivowatch" && HOME="$WORK/$name" XDG_CONFIG_HOME="$WORK/$name/config" \
     XDG_RUNTIME_DIR="$WORK/$name/run" DBUS_SESSION_BUS_ADDRESS= KIVO_DEVICE=sim:steady exec "$@") \
     >"$WORK/$name.log" 2>&1 &

@@ -2,6 +2,8 @@
 
 #include "KIVODlg.h"
 
+#include "AppUserModel.h"
+
 BOOL CKIVOApp::InitInstance()
 {
     const INITCOMMONCONTROLSEX controls{8, ICC_WIN95_CLASSES};
@@ -9,6 +11,8 @@ BOOL CKIVOApp::InitInstance()
     CWinApp::InitInstance();
     AfxEnableControlContainer();
     SetRegistryKey("Local AppWizard-Generated Applications");
+    // Its desktop entry, for the taskbar and the notifications.
+    SetCurrentProcessExplicitAppUserModelID("example.orvane.kivoconf");
 
     CKIVODlg dialog;
     m_pMainWnd = &dialog;

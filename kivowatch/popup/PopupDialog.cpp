@@ -1,5 +1,6 @@
 #include "PopupDialog.h"
 
+#include "Composition.h"
 #include "DataFiles.h"
 #include "OVSkin.h"
 #include "PopupFade.h"
@@ -24,6 +25,7 @@ BEGIN_MESSAGE_MAP(CPopupDialog, CDialog)
     ON_MOUSE_MESSAGE(WM_RBUTTONDOWN, OnButtonDown)
     ON_MOUSE_MESSAGE(WM_RBUTTONUP, OnButtonUp)
     ON_WM_SETTINGCHANGE()
+    ON_MESSAGE(WM_DWMCOMPOSITIONCHANGED, OnCompositionChanged)
 END_MESSAGE_MAP()
 
 namespace {
@@ -196,6 +198,13 @@ void CPopupDialog::ApplyOpacity(int percent)
 {
     if (!m_hWnd)
         return;
+    // Without a compositing manager the desktop shows no translucency: a
+    // popup resting below full opacity would stand there as an opaque box,
+    // so it rests hidden. While it fades it shows whole.
+    BOOL composited = TRUE;
+    ::DwmIsCompositionEnabled(&composited);
+    if (!composited && m_nTimerId == -1 && percent < 100)
+        percent = 0;
     const int alpha = std::clamp(percent, 0, 100) * 255 / 100;
     ModifyStyleEx(0, WS_EX_LAYERED);
     ::SetLayeredWindowAttributes(m_hWnd, kColourKey, static_cast<BYTE>(alpha), LWA_COLORKEY | LWA_ALPHA);
@@ -261,6 +270,12 @@ void CPopupDialog::OnSettingChange(UINT flags, const char*)
         RememberPosition(false);
     }
     Default();
+}
+
+LRESULT CPopupDialog::OnCompositionChanged(WPARAM, LPARAM)
+{
+    ApplyOpacity(std::min(m_nOpacity, 100));
+    return 0;
 }
 
 bool CPopupDialog::HasCapture() const { return CWnd::GetCapture() == this; }

@@ -29,7 +29,8 @@ public:
     // Repaints the popup when a value it shows is not the one last painted;
     // a steady module costs no paint.
     void RefreshValues();
-    // The window's alpha for an opacity percentage (0 to 100).
+    // The window's alpha for an opacity percentage (0 to 100); at rest below
+    // 100 without a compositing manager, hidden.
     void ApplyOpacity(int percent);
     void SetAlwaysOnTop(bool on);
     // Records the window's position and whether it is docked; `persist`
@@ -75,6 +76,8 @@ protected:
     void OnButtonDown(UINT flags, CPoint point);
     void OnButtonUp(UINT flags, CPoint point);
     void OnSettingChange(UINT flags, const char* section);
+    // A compositing manager started or stopped: the resting popup shows or hides.
+    LRESULT OnCompositionChanged(WPARAM, LPARAM);
 
 private:
     void ApplyLook(const SkinLook& look);

@@ -2,6 +2,11 @@
 
 #include "shell/KivoWatchDlg.h"
 
+#include "AppUserModel.h"
+#include "SingleInstance.h"
+
+#include <cstdio>
+
 BOOL CKivoWatchApp::InitInstance()
 {
     INITCOMMONCONTROLSEX initControls{sizeof(INITCOMMONCONTROLSEX), ICC_WIN95_CLASSES};
@@ -10,6 +15,21 @@ BOOL CKivoWatchApp::InitInstance()
     AfxEnableControlContainer();
     // Before the dialog: its popup reads the stored settings while it is made.
     SetRegistryKey("Orvane");
+    // Its desktop entry, for the taskbar and the notifications.
+    SetCurrentProcessExplicitAppUserModelID("example.orvane.kivowatch");
+    // One copy per user and display: autostart and the menu entry would
+    // otherwise give two icons and every notification twice. A second start
+    // shows the running copy's popup instead.
+    switch (platform::ClaimSingleInstance("kivowatch", kStartedAgainMessage)) {
+    case platform::InstanceClaim::First:
+        break;
+    case platform::InstanceClaim::HandedOver:
+        return FALSE;
+    case platform::InstanceClaim::NoAnswer:
+        std::fprintf(stderr, "kivowatch: another kivowatch runs on this display but does not answer\n");
+        m_nExitCode = 1;
+        return FALSE;
+    }
 
     // Never shown; it owns the main dialog and, through it, the popup.
     auto* pFrame = new CFrameWnd;
@@ -25,3 +45,5 @@ BOOL CKivoWatchApp::InitInstance()
     // The program ends without a message loop of its own.
     return FALSE;
 }
+
+int CKivoWatchApp::ExitInstance() { return m_nExitCode; }

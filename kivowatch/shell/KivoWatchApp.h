@@ -7,4 +7,9 @@
 class CKivoWatchApp : public CWinApp {
 public:
     BOOL InitInstance() override;
+    // The program's exit status.
+    int ExitInstance() override;
+
+private:
+    int m_nExitCode = 0;
 };

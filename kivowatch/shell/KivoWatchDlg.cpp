@@ -22,6 +22,7 @@ constexpr UINT_PTR kWatchTimer = 1;
 constexpr UINT kWatchPeriodMs = 1000;
 constexpr const char* kSettingsSection = "Kivo Tray";
 constexpr const char* kNotifySetting = "Notify";
+const UINT g_uStartedAgain = RegisterWindowMessage(kStartedAgainMessage);
 
 // The value of the module's parameter of that name in the library's copy,
 // divided by `scale`; NaN when there is none. `index` remembers where the
@@ -57,6 +58,7 @@ BEGIN_MESSAGE_MAP(CKivoWatchDlg, CDialog)
     ON_COMMAND(ID_EXIT, OnOK)
     ON_COMMAND(ID_NOTIFICATIONS, OnNotifications)
     ON_MESSAGE(WM_INITMENUPOPUP, OnInitMenuPopup)
+    ON_REGISTERED_MESSAGE(g_uStartedAgain, OnStartedAgain)
 END_MESSAGE_MAP()
 
 CKivoWatchDlg::CKivoWatchDlg(CWnd* pParent)
@@ -196,6 +198,12 @@ void CKivoWatchDlg::OnNotifications()
     m_bNotify = !m_bNotify;
     if (CWinApp* app = AfxGetApp())
         app->WriteProfileInt(kSettingsSection, kNotifySetting, m_bNotify ? 1 : 0);
+}
+
+LRESULT CKivoWatchDlg::OnStartedAgain(WPARAM, LPARAM)
+{
+    m_wndPopup.ShowPopup();
+    return 0;
 }
 
 LRESULT CKivoWatchDlg::OnInitMenuPopup(WPARAM wParam, LPARAM)

@@ -11,6 +11,9 @@
 #include "shell/ModuleAlerts.h"
 #include "shell/TrayIcon.h"
 
+// Registered message name: kivowatch was started again on this display.
+constexpr const char* kStartedAgainMessage = "KivoWatchStartedAgain";
+
 class CKivoWatchDlg : public CDialog {
     DECLARE_MESSAGE_MAP()
 public:
@@ -29,6 +32,8 @@ protected:
     void OnSkin();
     void OnNotifications();
     LRESULT OnInitMenuPopup(WPARAM wParam, LPARAM lParam);
+    // Another start of the program: it shows the popup, as a hover would.
+    LRESULT OnStartedAgain(WPARAM wParam, LPARAM lParam);
 
     CPopupDialog m_wndPopup;
     CTrayIcon m_trayIcon;

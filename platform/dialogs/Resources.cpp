@@ -1,6 +1,7 @@
 #include "Resources.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <map>
 #include <memory>
@@ -46,6 +47,12 @@ HICON LoadIcon(UINT id)
             icon.addFile(folder.filePath(file));
         if (icon.isNull())
             return nullptr;
+        // An icon installed in the icon theme too is taken from there, so it
+        // carries its name: a StatusNotifierItem host then draws the size it
+        // needs from the theme.
+        QFile themeName(QStringLiteral(":/res/icon-theme/%1").arg(id));
+        if (themeName.open(QIODevice::ReadOnly))
+            icon = QIcon::fromTheme(QString::fromLatin1(themeName.readAll().trimmed()), icon);
         slot = std::make_unique<IconResource>(IconResource{icon});
     }
     return slot.get();

@@ -3,11 +3,13 @@
 #include "SessionBus.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 
+#include <cstdio>
 #include <map>
 
 namespace platform {
@@ -17,10 +19,25 @@ namespace {
 const QString kService = QStringLiteral("org.freedesktop.Notifications");
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 
+// Said once, at the first notification that cannot be shown.
+void TellNotShown(const QString& why)
+{
+    std::fprintf(stderr, "%s: desktop notifications are not shown: %s\n",
+                 qPrintable(QCoreApplication::applicationName()), qPrintable(why));
+}
+
 // No session bus: nothing to show on.
 class NoDesktopNotifications : public DesktopNotifications {
 public:
-    void Show(const DesktopNotification&) override {}
+    void Show(const DesktopNotification&) override
+    {
+        if (!m_bTold)
+            TellNotShown(QStringLiteral("no session bus"));
+        m_bTold = true;
+    }
+
+private:
+    bool m_bTold = false;
 };
 
 class BusNotifications : public DesktopNotifications {
@@ -29,24 +46,29 @@ public:
 
     void Show(const DesktopNotification& notification) override
     {
+        // Sent as any client sends it, so the bus starts a service that is
+        // installed but not running yet (most start on demand).
         QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kService, QStringLiteral("Notify"));
-        // A bus may start a service on demand; a program that finds none
-        // running should not start one, nor wait for it.
-        call.setAutoStartService(false);
         const std::string tag = notification.tag;
         const uint replaces = tag.empty() || !m_shown->count(tag) ? 0 : (*m_shown)[tag];
         QVariantMap hints;
         hints.insert(QStringLiteral("urgency"), QVariant::fromValue(static_cast<uchar>(notification.urgency)));
-        hints.insert(QStringLiteral("desktop-entry"), QCoreApplication::applicationName());
-        call << QCoreApplication::applicationName() << replaces << QString()
+        // The desktop shows the program's name and icon from its entry.
+        hints.insert(QStringLiteral("desktop-entry"), QGuiApplication::desktopFileName());
+        // The program's themed icon is named after the program.
+        call << QCoreApplication::applicationName() << replaces << QCoreApplication::applicationName()
              << QString::fromLatin1(notification.summary.c_str()) << QString::fromLatin1(notification.body.c_str())
              << QStringList() << hints << -1;
         auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call));
         QObject::connect(watcher, &QDBusPendingCallWatcher::finished,
-                         [shown = m_shown, tag](QDBusPendingCallWatcher* done) {
+                         [shown = m_shown, told = m_toldNoService, tag](QDBusPendingCallWatcher* done) {
                              const QDBusPendingReply<uint> reply = *done;
                              if (!tag.empty() && reply.isValid())
                                  (*shown)[tag] = reply.value();
+                             if (reply.isError() && !*told) {
+                                 *told = true;
+                                 TellNotShown(reply.error().message());
+                             }
                              done->deleteLater();
                          });
     }
@@ -55,6 +77,8 @@ private:
     QDBusConnection m_bus;
     // The service's id of each tag's last notification.
     std::shared_ptr<std::map<std::string, uint>> m_shown = std::make_shared<std::map<std::string, uint>>();
+    // A desktop without a notification service is told of once, not at every alert.
+    std::shared_ptr<bool> m_toldNoService = std::make_shared<bool>(false);
 };
 
 // Never deleted, as the notification area: it may hold toolkit objects.

@@ -1,7 +1,8 @@
 // Desktop notifications: short messages the desktop shows apart from any
-// window (the freedesktop notification service on the session bus). Where no
-// such service runs, nothing is shown and none is started. Tests install a
-// recorder instead.
+// window (the freedesktop notification service on the session bus, which
+// starts it on demand). Where there is none, the first notification says so
+// once on stderr and the rest are dropped quietly. Tests install a recorder
+// instead.
 #pragma once
 
 #include <memory>

@@ -101,6 +101,11 @@ within() {
 # The id of a window's parent (the tray's socket once an icon is embedded).
 parent_of() { echo $(( $(xwininfo -children -id "$1" 2>/dev/null | awk '/Parent window id:/ { print $4 }') )); }
 
+# The window's opacity property; a fully opaque window has none.
+opacity() {
+  xprop -id "$1" _NET_WM_WINDOW_OPACITY | awk -F' = ' 'NF == 2 { print $2; found = 1 } END { if (!found) print 4294967295 }'
+}
+
 viewable() { xwininfo -id "$1" 2>/dev/null | grep -q IsViewable; }
 
 # kivowatch's window inside a tray (embedded, shown, not framed by a window

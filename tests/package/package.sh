@@ -21,6 +21,11 @@ for entry in "$ROOT"/usr/share/applications/*.desktop "$ROOT"/etc/xdg/autostart/
   desktop-file-validate "$entry" || fail "desktop entry $entry"
 done
 ls "$ROOT"/etc/xdg/autostart/*kivowatch.desktop >/dev/null || fail "no autostart entry for kivowatch"
+# A removed program is not started at login.
+grep -qx 'TryExec=kivowatch' "$ROOT"/etc/xdg/autostart/*kivowatch.desktop || fail "the autostart entry has no TryExec"
+# The window class a taskbar ties to an entry.
+entry_class() { sed -n 's/^StartupWMClass=//p' "$ROOT/usr/share/applications/example.orvane.$1.desktop"; }
+window_class() { xprop -id "$1" WM_CLASS | sed -n 's/.*, "\(.*\)"$/\1/p'; }
 appstreamcli validate --no-net "$ROOT"/usr/share/metainfo/*.metainfo.xml || fail "metainfo"
 for page in kivoconf kivowatch; do
   man_file="$ROOT/usr/share/man/man1/$page.1.gz"
@@ -28,6 +33,13 @@ for page in kivoconf kivowatch; do
     fail "man page $page"
   [ -z "$warnings" ] || fail "man page $page: $warnings"
   grep -q "KIVO_DEVICE" "$WORK/$page.txt" || fail "man page $page says nothing of KIVO_DEVICE"
+done
+for page in "$ROOT"/usr/share/man/man*/*.gz; do
+  # The README is not installed.
+  ! zcat "$page" | grep -qi readme || fail "man page $(basename "$page") refers to the README"
+done
+for word in KIVO_TRAY Notify '"Notifications"' StatusNotifierItem XEmbed; do
+  grep -q "$word" "$WORK/kivowatch.txt" || fail "kivowatch(1) says nothing of $word"
 done
 for size in 16x16 32x32 48x48 256x256 scalable; do
   for program in kivoconf kivowatch; do
@@ -46,6 +58,8 @@ KIVO_DEVICE=sim start "$ROOT/usr/bin/kivoconf"
 KIVOCONF_PID=$LAST_PID
 id=$(wait_for_window '^Kivo' 10) || fail "no kivoconf window"
 wait_for_name "$id" '^Kivo Connected' 10 || fail "kivoconf title: $(window_name "$id")"
+[ "$(window_class "$id")" = "$(entry_class kivoconf)" ] ||
+  fail "kivoconf's window class $(window_class "$id") is not its entry's StartupWMClass $(entry_class kivoconf)"
 shot_window "$id" "$SHOTS/package-kivoconf.png"
 kill "$KIVOCONF_PID"
 
@@ -53,6 +67,9 @@ kill "$KIVOCONF_PID"
 # installed data folder: the home folder holds no skin.
 trayer --edge top --align right --widthtype request --height 24 --transparent false >"$WORK/trayer.log" 2>&1 &
 PIDS+=($!)
+# Without a compositing manager only a popup at full opacity rests shown.
+mkdir -p "$XDG_CONFIG_HOME/Orvane"
+printf '[Kivo%%20Tray]\nTransparency=100\n' >"$XDG_CONFIG_HOME/Orvane/kivowatch.conf"
 KIVO_DEVICE=sim start "$ROOT/usr/bin/kivowatch"
 ROOT_WINDOW=$(( $(xwininfo -root | awk '/Window id:/ { print $4 }') ))
 # kivowatch's icon: its one window whose parent is not the root (the tray's).
@@ -65,6 +82,8 @@ docked() {
   return 1
 }
 popup=$(wait_for_window '^Kivo$' 10) || fail "no kivowatch popup"
+[ "$(window_class "$popup")" = "$(entry_class kivowatch)" ] ||
+  fail "kivowatch's window class $(window_class "$popup") is not its entry's StartupWMClass $(entry_class kivowatch)"
 for _ in $(seq 100); do docked && break; sleep 0.1; done
 docked || fail "kivowatch did not dock in trayer"
 eval "$(xdotool getwindowgeometry --shell "$popup")"

@@ -7,7 +7,11 @@
 #include <QDBusConnectionInterface>
 #include <QDBusContext>
 #include <QDBusMessage>
+#include <QGuiApplication>
+#include <QTemporaryFile>
 #include <QTest>
+
+#include <unistd.h>
 
 namespace {
 
@@ -17,6 +21,8 @@ class FakeNotificationService : public QObject, protected QDBusContext {
 public:
     struct Received {
         QString app;
+        QString icon;
+        QString desktopEntry;
         uint replaces;
         QString summary;
         QString body;
@@ -26,13 +32,14 @@ public:
     QList<Received> received;
 
 public slots:
-    uint Notify(const QString& app, uint replaces, const QString&, const QString& summary, const QString& body,
+    uint Notify(const QString& app, uint replaces, const QString& icon, const QString& summary, const QString& body,
                 const QStringList&, const QVariantMap&, int)
     {
         // The hints again, raw, for the urgency's wire type.
         const QDBusArgument hints = message().arguments().at(6).value<QDBusArgument>();
         QString type;
         int urgency = -1;
+        QString desktopEntry;
         hints.beginMap();
         while (!hints.atEnd()) {
             QString key;
@@ -44,9 +51,11 @@ public slots:
                 type = QString::fromLatin1(value.variant().typeName());
                 urgency = value.variant().toInt();
             }
+            if (key == "desktop-entry")
+                desktopEntry = value.variant().toString();
         }
         hints.endMap();
-        received << Received{app, replaces, summary, body, type, urgency};
+        received << Received{app, icon, desktopEntry, replaces, summary, body, type, urgency};
         return 100 + static_cast<uint>(received.size());
     }
 };
@@ -64,14 +73,31 @@ private slots:
     {
         QVERIFY2(!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"), "run on a private bus");
         QVERIFY(service.isConnected());
+        QGuiApplication::setDesktopFileName("example.test.program");
     }
 
-    void nothingShownWithoutAService()
+    void noServiceToldOnceOnStderr()
     {
-        // The private bus can start nothing: the call finds no one, quietly.
-        platform::DesktopNotifications::Current().Show({"Kivo disconnected", "", {}, "connection"});
-        QTest::qWait(200);
-        QVERIFY(!service.interface()->isServiceRegistered("org.freedesktop.Notifications"));
+        // The private bus has no service it could start.
+        QTemporaryFile errors;
+        QVERIFY(errors.open());
+        const int savedStderr = dup(2);
+        dup2(errors.handle(), 2);
+        auto& notifications = platform::DesktopNotifications::Current();
+        notifications.Show({"Kivo disconnected", "", {}, "connection"});
+        notifications.Show({"Kivo connected", "", {}, "connection"});
+        QTRY_VERIFY(errors.size() > 0);
+        // The bus answers in order: after this round trip both calls were answered.
+        QVERIFY(!QDBusConnection::sessionBus().interface()->isServiceRegistered("org.freedesktop.Notifications"));
+        QCoreApplication::processEvents();
+        dup2(savedStderr, 2);
+        close(savedStderr);
+        QFile written(errors.fileName());
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromLocal8Bit(written.readAll()).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines[0].startsWith(QCoreApplication::applicationName() + ": desktop notifications are not shown: "),
+                 qPrintable(lines[0]));
     }
 
     void serviceReceivesTextsUrgencyAndReplacements()
@@ -88,6 +114,9 @@ private slots:
         QTRY_COMPARE(fake.received.size(), 3);
 
         QCOMPARE(fake.received[0].app, QCoreApplication::applicationName());
+        // The desktop finds the program's name and icon through these.
+        QCOMPARE(fake.received[0].desktopEntry, QString("example.test.program"));
+        QCOMPARE(fake.received[0].icon, QCoreApplication::applicationName());
         QCOMPARE(fake.received[0].summary, QString("Kivo disconnected"));
         QCOMPARE(fake.received[0].replaces, 0u);
         QCOMPARE(fake.received[1].body, QString::fromUtf8("Temperature 91\u00b0C"));

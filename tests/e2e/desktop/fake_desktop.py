@@ -5,6 +5,7 @@ notification service. Every item registration and notification goes to the
 log file, one line each:
     register <bus name of the item>
     notify <app>|<summary>|<body>|<urgency>|<replaces id>
+    icon <app icon>|<desktop-entry hint>
 """
 import argparse
 import sys
@@ -93,6 +94,7 @@ class Notifications(dbus.service.Object):
         self.last += 1
         urgency = int(hints.get("urgency", -1))
         log("notify %s|%s|%s|%d|%d" % (app, summary, body, urgency, replaces))
+        log("icon %s|%s" % (icon, hints.get("desktop-entry", "")))
         return self.last
 
     @dbus.service.method(NOTIFICATIONS, out_signature="as")

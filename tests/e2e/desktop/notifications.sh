@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# kivowatch's desktop notifications, with a fake desktop (notification
-# service and StatusNotifierItem host) on a private session bus and the
-# module served by kivosim: nothing for the state found at start-up; the
+# kivowatch's desktop notifications, with a fake desktop on a private session
+# bus (a StatusNotifierItem host, and a notification service that the bus
+# starts at the first notification, as desktops install theirs) and the
+# module served by kivosim: the notifications name the program's desktop
+# entry and icon; nothing for the state found at start-up; the
 # module arriving, going and coming back (the return replacing the
 # departure); a low battery once, though the input then falls further; the
 # state LOW_VIN. (Switching them off: KivoWatchDlgTest.)
@@ -10,17 +12,26 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 KIVOSIM="$BUILD/bin/kivosim"
 SOCKET="$XDG_RUNTIME_DIR/kivo/module.sock"
 
-eval "$(dbus-daemon --config-file="$HERE/../../support/dbus/session-bus.conf" --fork --print-address=1 \
+# The private bus with a service folder of its own.
+mkdir "$WORK/services"
+sed "s|</busconfig>|  <servicedir>$WORK/services</servicedir>\n</busconfig>|" \
+  "$HERE/../../support/dbus/session-bus.conf" >"$WORK/bus.conf"
+cat >"$WORK/services/org.freedesktop.Notifications.service" <<EOF
+[D-BUS Service]
+Name=org.freedesktop.Notifications
+Exec=/usr/bin/python3 $HERE/fake_desktop.py --no-watcher --notifications --log $WORK/desktop.log
+EOF
+eval "$(dbus-daemon --config-file="$WORK/bus.conf" --fork --print-address=1 \
   --print-pid=1 | { read -r a; read -r p; echo "export DBUS_SESSION_BUS_ADDRESS='$a'; BUS_PID=$p"; })"
 PIDS+=("$BUS_PID")
-/usr/bin/python3 "$HERE/fake_desktop.py" --log "$WORK/desktop.log" --notifications &
+/usr/bin/python3 "$HERE/fake_desktop.py" --log "$WORK/desktop.log" &
 PIDS+=($!)
 
 logged() { grep -q "$1" "$WORK/desktop.log" 2>/dev/null; }
 times_logged() { grep -c "$1" "$WORK/desktop.log" 2>/dev/null; }
 logged_times() { [ "$(times_logged "$1")" -eq "$2" ]; }
 ctl() { "$KIVOSIM" ctl --socket "$SOCKET" "$@" >/dev/null || fail "kivosim ctl $*"; }
-within 10 logged '^ready' || fail "the fake notification service did not start"
+within 10 logged '^ready' || fail "the fake desktop did not start"
 
 mkdir -p -m 700 "$(dirname "$SOCKET")"
 "$KIVOSIM" --socket "$SOCKET" --steady >"$WORK/kivosim.log" 2>&1 &
@@ -49,7 +60,10 @@ ITEM=$(awk '/^register / { print $2; exit }' "$WORK/desktop.log")
 within 10 tooltip_is $'Kivo: No device\nBack end: socket (kivosim, simulated)' ||
   fail "no first watch tick without the module"
 ctl plug
-within 10 logged '^notify kivowatch|Kivo connected|' || fail "no notification when the module came"
+within 10 logged '^notify kivowatch|Kivo connected|' ||
+  fail "no notification when the module came (the bus starts the service): $(grep -v '^register' "$WORK/desktop.log")"
+logged '^icon kivowatch|example\.orvane\.kivowatch$' ||
+  fail "the notification names no desktop entry and icon: $(grep '^icon' "$WORK/desktop.log")"
 logged 'Kivo disconnected' && fail "the module missing at start-up was notified"
 ctl unplug
 within 10 logged '^notify kivowatch|Kivo disconnected|The module is no longer connected.|1|1$' ||

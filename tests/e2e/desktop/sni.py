@@ -5,6 +5,7 @@
     sni.py ITEM activate        a left click on the icon
     sni.py ITEM tooltip         the tooltip's text
     sni.py ITEM icon            the size of the icon's first image, "WxH"
+    sni.py ITEM icon-name       the name of the icon in the icon theme
 """
 import sys
 
@@ -53,6 +54,8 @@ elif command == "activate":
     item.Activate(0, 0, dbus_interface=ITEM_IFACE)
 elif command == "tooltip":
     print(item_property("ToolTip")[2])
+elif command == "icon-name":
+    print(item_property("IconName"))
 elif command == "icon":
     pixmaps = item_property("IconPixmap")
     print("%dx%d" % (pixmaps[0][0], pixmaps[0][1]) if pixmaps else "none")

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # kivowatch where a StatusNotifierItem host runs (a fake watcher and host on
 # a private session bus, beside no XEmbed tray): the icon registers as an
-# item with its image, the same menu plus "Notifications", the readings and
-# the back end in its tooltip; Activate fades the popup in; the menu's items work, and
+# item with its image and, installed in the icon theme, its name; the same menu
+# plus "Notifications", the readings and the back end in its tooltip; Activate
+# fades the popup in; the menu's items work, and
 # "Notifications" is stored. Screenshots go to <build>/e2e-shots.
 source "$(dirname "$0")/../lib.sh"
 HERE=$(cd "$(dirname "$0")" && pwd)
@@ -17,12 +18,14 @@ logged() { grep -q "$1" "$WORK/desktop.log" 2>/dev/null; }
 within 10 logged '^ready' || fail "the fake desktop did not start"
 
 sni() { /usr/bin/python3 "$HERE/sni.py" "$ITEM" "$@"; }
-opacity() {
-  xprop -id "$POPUP" _NET_WM_WINDOW_OPACITY | awk -F' = ' 'NF == 2 { print $2; found = 1 } END { if (!found) print 4294967295 }'
-}
-opacity_above() { [ "$(opacity)" -gt "$1" ]; }
+opacity_above() { [ "$(opacity "$POPUP")" -gt "$1" ]; }
 menu_is() { [ "$(sni menu | tr '\n' ' ')" = "$1" ]; }
 stored_notify() { grep -q "^Notify=$1" "$XDG_CONFIG_HOME/Orvane/kivowatch.conf" 2>/dev/null; }
+
+# The icon theme as the package installs it.
+DESTDIR="$WORK/root" cmake --install "$BUILD" >/dev/null || fail "cannot install"
+XDG_DATA_DIRS="$(find "$WORK/root" -type d -path '*/share/icons' -printf '%h\n' | head -n 1):/usr/share"
+export XDG_DATA_DIRS
 
 cd "$BUILD/share/kivowatch"
 KIVO_DEVICE=sim:steady start "$BUILD/bin/kivowatch"
@@ -36,6 +39,8 @@ ITEM=$(awk '/^register / { print $2; exit }' "$WORK/desktop.log")
 [ "$(xdotool search --class '^kivowatch$' | while read -r w; do xwininfo -id "$w" | grep -q '22 *$' && echo "$w"; done)" = "" ] ||
   fail "an XEmbed icon window exists beside the item"
 [ "$(sni icon)" != none ] || fail "the item has no image"
+icon_named() { [ "$(sni icon-name)" = "$1" ]; }
+within 5 icon_named kivowatch-connected || fail "the item's icon name is '$(sni icon-name)'"
 
 # The menu: the three items in their order, "Notifications" checked before "Exit".
 expected="Kivo Properties|-1 Skin|-1 Notifications|1 -|-1 Exit|-1 "
@@ -50,7 +55,7 @@ sni tooltip | tail -n 1 | grep -qx 'Back end: sim (simulated in the program)' ||
   fail "tooltip does not end with the back end: '$(sni tooltip)'"
 
 # A left click on the icon fades the popup in.
-resting=$(opacity)
+resting=$(opacity "$POPUP")
 sni activate
 within 5 opacity_above "$resting" || fail "Activate did not fade the popup in"
 shot_screen "$SHOTS/kivowatch-sni-popup.png"

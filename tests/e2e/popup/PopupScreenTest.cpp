@@ -1,5 +1,5 @@
 // The popup on a real X display: its shape, its opacity with and without a
-// compositing manager, its docked corner in each shipped look, and a drag
+// compositing manager (and one that starts or stops), its docked corner in each shipped look, and a drag
 // with the real pointer. It sits over a green backdrop, so whatever of the
 // backdrop shows through is plain to see. Screenshots of each look go to
 // <build>/e2e-shots.
@@ -115,6 +115,18 @@ int MismatchesOnScreen(const QImage& picture, const QImage& painted, QPoint at, 
 {
     const auto count = [&](const QImage& screen) { return Mismatches(screen, picture, painted, at, alpha); };
     return count(ScreenWhen([&](const QImage& screen) { return count(screen) == 0; }));
+}
+
+// Whether the screen shows the backdrop alone within the area.
+bool OnlyBackdrop(const QImage& screen, const QRect& area)
+{
+    for (int y = area.top(); y <= area.bottom(); y += 2) {
+        for (int x = area.left(); x <= area.right(); x += 2) {
+            if (screen.pixel(x, y) != kBackdrop.rgb())
+                return false;
+        }
+    }
+    return true;
 }
 
 xcb_atom_t Atom(xcb_connection_t* c, const char* name)
@@ -239,15 +251,7 @@ private slots:
         QVERIFY(m_popup->IsWindowVisible());
         const QImage bitmap("bubble1.bmp");
         const QRect area = m_popup->Widget()->frameGeometry();
-        const auto onlyBackdrop = [&](const QImage& s) {
-            for (int y = area.top(); y <= area.bottom(); y += 2) {
-                for (int x = area.left(); x <= area.right(); x += 2) {
-                    if (s.pixel(x, y) != kBackdrop.rgb())
-                        return false;
-                }
-            }
-            return true;
-        };
+        const auto onlyBackdrop = [&](const QImage& s) { return OnlyBackdrop(s, area); };
         QVERIFY(onlyBackdrop(ScreenWhen(onlyBackdrop)));
 
         // Clicks pass through to what lies behind.
@@ -267,6 +271,34 @@ private slots:
         // Screenshots slow the timer down, so the fade's end is awaited first.
         QTRY_COMPARE_WITH_TIMEOUT(m_popup->Widget()->windowOpacity(), 0.0, 10000);
         QVERIFY(onlyBackdrop(ScreenWhen(onlyBackdrop)));
+    }
+
+    void withoutACompositorTheTranslucentRestIsHiddenUntilOneStarts()
+    {
+        // On top, resting at 50 %: without a compositor that would be an
+        // opaque box, so it rests hidden.
+        store("Transparency", 50);
+        store("Skin", -1);
+        showPopup();
+        const QImage bitmap("bubble1.bmp");
+        const QRect area = m_popup->Widget()->frameGeometry();
+        const auto onlyBackdrop = [&](const QImage& s) { return OnlyBackdrop(s, area); };
+        QVERIFY2(onlyBackdrop(ScreenWhen(onlyBackdrop)), "the translucent popup rests as an opaque box");
+
+        // A fade shows it whole, and it rests hidden again.
+        const QImage painted = m_popup->Widget()->grab().toImage();
+        m_popup->ShowPopup();
+        QCOMPARE(MismatchesOnScreen(bitmap, painted, area.topLeft(), 255), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(m_popup->m_nTimerId, -1, 10000);
+        QVERIFY(onlyBackdrop(ScreenWhen(onlyBackdrop)));
+
+        // A compositor that starts shows it translucent; one that stops hides it.
+        startCompositor();
+        QTRY_COMPARE_WITH_TIMEOUT(OpacityProperty(m_popup->Widget()), OpacityOfAlpha(127), 5000);
+        QCOMPARE(MismatchesOnScreen(bitmap, painted, area.topLeft(), 127), 0);
+        m_compositor.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(!CompositorRunning(), 5000);
+        QVERIFY2(onlyBackdrop(ScreenWhen(onlyBackdrop)), "the popup stays translucent after the compositor stopped");
     }
 
     void aDragWithThePointerMovesDocksAndStores()

@@ -24,10 +24,6 @@ gone() { ! xwininfo -id "$1" >/dev/null 2>&1; }
 
 icon_undocked() { ! viewable "$ICON"; }
 
-# The window's opacity property; a fully opaque window has none.
-opacity() {
-  xprop -id "$1" _NET_WM_WINDOW_OPACITY | awk -F' = ' 'NF == 2 { print $2; found = 1 } END { if (!found) print 4294967295 }'
-}
 opacity_above() { [ "$(opacity "$POPUP")" -gt "$1" ]; }
 opacity_is() { [ "$(opacity "$POPUP")" -eq "$1" ]; }
 

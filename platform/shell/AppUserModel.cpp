@@ -1,0 +1,8 @@
+#include "AppUserModel.h"
+
+#include <QGuiApplication>
+
+void SetCurrentProcessExplicitAppUserModelID(const char* desktopId)
+{
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(desktopId));
+}
