@@ -30,12 +30,13 @@ BOOL CReadDialog::OnInitDialog()
     std::array<char, KIVO_VALUE_SIZE> value{};
     std::array<char, KIVO_UNIT_SIZE> unit{};
     std::array<char, KIVO_DESCRIPTION_SIZE> description{};
+    ValueEditor editor = ValueEditor::Plain;
     if (getKIVOVariableData(m_nIndex, name.data(), value.data(), unit.data(), description.data())) {
         m_strName = name.data();
         m_strValue = value.data();
         m_strUnit = unit.data();
         m_strDescription = description.data();
-        const ValueEditor editor = EditorForName(m_strName);
+        editor = EditorForName(m_strName);
         ShowEditor(editor);
         if (editor == ValueEditor::Choice) {
             for (const std::string& choice : CurrentLimitChoices())
@@ -50,11 +51,16 @@ BOOL CReadDialog::OnInitDialog()
         char error[64];
         std::snprintf(error, sizeof error, "ERROR - %d variable does not exist", m_nIndex);
         m_strValue = error;
-        ShowEditor(ValueEditor::Plain);
+        ShowEditor(editor);
     }
     m_strName += ":";
     UpdateData(FALSE);
-    return TRUE;
+    // The user opened the dialog to change the value: its editor has the
+    // focus, so typing goes there at once.
+    GotoDlgCtrl(editor == ValueEditor::Choice ? static_cast<CWnd*>(&m_comboValue)
+                : editor == ValueEditor::Bits ? static_cast<CWnd*>(&m_checkBit[0])
+                                              : static_cast<CWnd*>(&m_editValue));
+    return FALSE;
 }
 
 void CReadDialog::ShowEditor(ValueEditor editor)

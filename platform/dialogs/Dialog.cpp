@@ -138,6 +138,12 @@ void CDialog::OnOK()
 
 void CDialog::OnCancel() { EndDialog(IDCANCEL); }
 
+void CDialog::GotoDlgCtrl(CWnd* control)
+{
+    if (control)
+        platform::FocusDialogControl(control->m_hWnd);
+}
+
 void CDialog::EndDialog(int result)
 {
     m_result = result;

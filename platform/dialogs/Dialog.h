@@ -23,6 +23,9 @@ public:
     virtual void OnOK();
     virtual void OnCancel();
     void EndDialog(int result);
+    // Moves the focus to a control of the dialog; an initialisation that
+    // does so returns false, so the first tab stop does not take it.
+    void GotoDlgCtrl(CWnd* control);
 
     UINT GetTemplateId() const { return m_nIDTemplate; }
 

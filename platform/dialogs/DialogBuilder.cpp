@@ -377,12 +377,21 @@ void BuildDialog(const DialogTemplate& t, CDialog* dialog, HWND parent)
     widget->hide();
 }
 
+void FocusDialogControl(HWND control)
+{
+    if (!IsLive(control))
+        return;
+    control->widget->setFocus(Qt::TabFocusReason);
+    if (auto* edit = qobject_cast<QLineEdit*>(control->widget.data()))
+        edit->selectAll();
+}
+
 void FocusFirstTabStop(HWND dialog)
 {
     for (QWidget* child : dialog->widget->findChildren<QWidget*>()) {
-        if ((child->focusPolicy() & Qt::TabFocus) && child->isEnabled() && !child->isHidden() &&
-            WindowFromWidgetExact(child)) {
-            child->setFocus(Qt::TabFocusReason);
+        HWND control = WindowFromWidgetExact(child);
+        if (control && (child->focusPolicy() & Qt::TabFocus) && child->isEnabled() && !child->isHidden()) {
+            FocusDialogControl(control);
             return;
         }
     }

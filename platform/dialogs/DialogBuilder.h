@@ -17,6 +17,9 @@ HWND CreateControl(const DialogControl& control, HWND dialog, SIZE baseUnits);
 // Dialog units to pixels, rounded as Windows rounds them.
 int DialogUnitsToPixelsX(int units, SIZE baseUnits);
 int DialogUnitsToPixelsY(int units, SIZE baseUnits);
+// Gives a control the focus as a dialog moves it there: a one-line edit's
+// text is selected whole, so that typing replaces it.
+void FocusDialogControl(HWND control);
 void FocusFirstTabStop(HWND dialog);
 
 } // namespace platform

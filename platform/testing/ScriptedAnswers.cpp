@@ -38,9 +38,10 @@ template <typename T> std::optional<T> takeFront(std::deque<T>& queue)
 // from its queue or with its default.
 class ScriptAnswerer final : public platform::Answerer {
 public:
-    std::optional<int> AnswerMessageBox(const std::string& text, const std::string& caption, UINT type) override
+    std::optional<int> AnswerMessageBox(HWND owner, const std::string& text, const std::string& caption,
+                                        UINT type) override
     {
-        script().messageBoxes.push_back({text, caption, type});
+        script().messageBoxes.push_back({text, caption, type, owner});
         return takeFront(script().messageBoxAnswers);
     }
 

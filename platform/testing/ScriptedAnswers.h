@@ -20,6 +20,7 @@ public:
         std::string text;
         std::string caption;
         UINT type;
+        HWND owner;
     };
 
     static void Enable();

@@ -19,8 +19,10 @@ class Answerer {
 public:
     virtual ~Answerer() = default;
 
-    // The button pressed; none for the box's default button.
-    virtual std::optional<int> AnswerMessageBox(const std::string& text, const std::string& caption, UINT type) = 0;
+    // The button pressed; none for the box's default button. The owner is
+    // the window the box stands over and gives the focus back to.
+    virtual std::optional<int> AnswerMessageBox(HWND owner, const std::string& text, const std::string& caption,
+                                                UINT type) = 0;
     // The command chosen from a menu of these item texts ("" for a separator), 0 for none.
     virtual UINT ChooseMenuCommand(const std::vector<std::string>& items) = 0;
     // The path chosen; none when the dialog is cancelled.

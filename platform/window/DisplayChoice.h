@@ -12,4 +12,10 @@ namespace platform {
 // memory would cost a completion event (two more wakeups) per paint.
 void PrepareTrayProgramDisplay(const char* program);
 
+// Whether the toolkit finds a display for its windows: a platform named by
+// QT_QPA_PLATFORM that needs none (offscreen, say), a Wayland session or an
+// X server that answers. When not, says so in one line on stderr, as the
+// toolkit would otherwise abort.
+bool DisplayFound(const char* program);
+
 } // namespace platform

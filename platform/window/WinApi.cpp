@@ -577,6 +577,8 @@ BOOL KillTimer(HWND hWnd, UINT_PTR id)
 
 HWND GetFocus() { return WindowFromWidget(QApplication::focusWidget()); }
 
+HWND GetActiveWindow() { return WindowFromWidget(QApplication::activeWindow()); }
+
 HWND SetFocus(HWND hWnd)
 {
     HWND previous = GetFocus();

@@ -40,6 +40,9 @@ UINT_PTR SetTimer(HWND hWnd, UINT_PTR id, UINT elapseMs);
 BOOL KillTimer(HWND hWnd, UINT_PTR id);
 
 HWND GetFocus();
+// The program's window that has the user's attention; null while the user
+// works in another program.
+HWND GetActiveWindow();
 HWND SetFocus(HWND hWnd);
 HWND GetCapture();
 HWND SetCapture(HWND hWnd);

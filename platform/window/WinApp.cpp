@@ -1,10 +1,13 @@
 #include "WinApp.h"
 
+#include "DisplayChoice.h"
+
 #include <QApplication>
 #include <QFileInfo>
 #include <QSettings>
 
 #include <clocale>
+#include <filesystem>
 
 IMPLEMENT_DYNAMIC(CWinApp, CCmdTarget)
 
@@ -79,6 +82,9 @@ BOOL AfxEnableControlContainer() { return TRUE; }
 
 int AfxWinMain(int argc, char** argv)
 {
+    const std::string program = argc > 0 ? std::filesystem::path(argv[0]).filename().string() : std::string("kivo");
+    if (!platform::DisplayFound(program.c_str()))
+        return 1;
     QApplication application(argc, argv);
     // The toolkit takes the user's locale for everything; numbers the
     // programs print (readings, log rows) keep the decimal point.

@@ -8,16 +8,19 @@
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
 #include <vector>
 
 Q_DECLARE_METATYPE(std::function<void(CDC&)>)
 Q_DECLARE_METATYPE(std::function<void(CListCtrl&)>)
+Q_DECLARE_METATYPE(std::function<BOOL(CDialog&)>)
 
 namespace {
 
@@ -65,6 +68,21 @@ BEGIN_MESSAGE_MAP(RecordingDialog, CDialog)
     ON_WM_TIMER()
     ON_MESSAGE(WM_USER + 7, OnPrivate)
 END_MESSAGE_MAP()
+
+// A dialog whose initialisation a test gives.
+class InitialisedDialog : public CDialog {
+public:
+    explicit InitialisedDialog(std::function<BOOL(CDialog&)> init) : CDialog(kTestDialog), m_init(std::move(init)) {}
+    BOOL OnInitDialog() override
+    {
+        CDialog::OnInitDialog();
+        GetDlgItem(kEdit)->SetWindowText("edit");
+        return m_init(*this);
+    }
+
+private:
+    std::function<BOOL(CDialog&)> m_init;
+};
 
 // A dialog whose paint leaves a 20 x 10 block in magenta at its top left.
 class KeyedPaintDialog : public CDialog {
@@ -245,6 +263,57 @@ private slots:
         dialog.Widget()->close();
         QCOMPARE(dialog.log, std::vector<std::string>{"OnCancel"});
         QVERIFY(!dialog.IsWindowVisible());
+    }
+
+    void theFirstTabStopTakesTheFocus_data()
+    {
+        QTest::addColumn<std::function<BOOL(CDialog&)>>("init");
+        QTest::addColumn<int>("focused");
+        QTest::newRow("the first in the template")
+            << std::function<BOOL(CDialog&)>([](CDialog&) { return TRUE; }) << int(IDOK);
+        QTest::newRow("hidden and disabled ones skipped") << std::function<BOOL(CDialog&)>([](CDialog& d) {
+            d.GetDlgItem(IDOK)->ShowWindow(SW_HIDE);
+            d.GetDlgItem(kButton)->EnableWindow(FALSE);
+            return TRUE;
+        }) << int(kCheck);
+        QTest::newRow("an edit, its text selected") << std::function<BOOL(CDialog&)>([](CDialog& d) {
+            for (int id : {int(IDOK), int(kButton), int(kCheck)})
+                d.GetDlgItem(id)->ShowWindow(SW_HIDE);
+            return TRUE;
+        }) << int(kEdit);
+        QTest::newRow("set by the dialog itself") << std::function<BOOL(CDialog&)>([](CDialog& d) {
+            d.GotoDlgCtrl(d.GetDlgItem(kCombo));
+            return FALSE;
+        }) << int(kCombo);
+        QTest::newRow("an edit set by the dialog, its text selected")
+            << std::function<BOOL(CDialog&)>([](CDialog& d) {
+                   d.GotoDlgCtrl(d.GetDlgItem(kEdit));
+                   return FALSE;
+               })
+            << int(kEdit);
+    }
+    // As a dialog opens, its first tab stop that shows and is enabled has the
+    // focus, unless the dialog's initialisation put it elsewhere; an edit
+    // that gets it has its text selected, so typing replaces it.
+    void theFirstTabStopTakesTheFocus()
+    {
+        QFETCH(std::function<BOOL(CDialog&)>, init);
+        QFETCH(int, focused);
+        InitialisedDialog dialog(init);
+        bool focusedAsExpected = false;
+        QString text;
+        QString selected;
+        ScriptedAnswers::PushModalHandler([&](CDialog& d) {
+            focusedAsExpected = d.Widget()->focusWidget() == d.GetDlgItem(focused)->Widget();
+            auto* edit = qobject_cast<QLineEdit*>(d.GetDlgItem(kEdit)->Widget());
+            text = edit->text();
+            selected = edit->selectedText();
+            d.EndDialog(IDOK);
+        });
+        QCOMPARE(dialog.DoModal(), INT_PTR(IDOK));
+        QVERIFY(focusedAsExpected);
+        QCOMPARE(text, QString("edit"));
+        QCOMPARE(selected, focused == kEdit ? text : QString());
     }
 
     void aDialogWithoutOwnerBelongsToTheMainWindow()
@@ -516,6 +585,66 @@ private slots:
         QCOMPARE(AfxMessageBox("third"), IDOK);
         QCOMPARE(ScriptedAnswers::MessageBoxes().size(), size_t(3));
         QCOMPARE(ScriptedAnswers::MessageBoxes()[1].text, std::string("second"));
+    }
+
+    // A box without an owner stands over the window the user works in, and
+    // the focus goes back there after it.
+    void aMessageBoxBelongsToTheActiveWindow()
+    {
+        CWinApp app("platform-test");
+        RecordingDialog main;
+        QVERIFY(main.Create(kTestDialog));
+        main.ShowWindow(SW_SHOW);
+        app.m_pMainWnd = &main;
+        HWND dialogWindow = nullptr;
+        ScriptedAnswers::PushModalHandler([&](CDialog& d) {
+            dialogWindow = d.m_hWnd;
+            AfxMessageBox("from the dialog");
+            d.GetDlgItem(kEdit)->MessageBox("from a control");
+            d.EndDialog(IDOK);
+        });
+        RecordingDialog dialog;
+        dialog.DoModal();
+        const auto& boxes = ScriptedAnswers::MessageBoxes();
+        QCOMPARE(boxes.size(), size_t(2));
+        QVERIFY(dialogWindow);
+        QCOMPARE(boxes[0].owner, dialogWindow);
+        QCOMPARE(boxes[1].owner, dialogWindow);
+    }
+
+    void aMessageBoxHasRoomForItsTitle_data()
+    {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("program name over a short text") << "kivoconf" << "Invalid value!";
+        QTest::newRow("long title over one letter") << "Kivo Configuration and Diagnostics" << "x";
+    }
+    // A window manager's title bar holds the title beside the window's icon
+    // and three buttons, each about as wide as the bar is high, with gaps.
+    void aMessageBoxHasRoomForItsTitle()
+    {
+        QFETCH(QString, caption);
+        QFETCH(QString, text);
+        int width = 0;
+        QTimer user;
+        user.setInterval(10);
+        connect(&user, &QTimer::timeout, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            user.stop();
+            width = box->width();
+            box->done(QMessageBox::Ok);
+        });
+        user.start();
+        ScriptedAnswers::Disable();
+        AfxMessageBoxFor(nullptr, text.toStdString(), caption.toStdString(), MB_OK);
+        ScriptedAnswers::Enable();
+        QFont bold = QApplication::font();
+        bold.setBold(true);
+        const QFontMetrics metrics(bold);
+        QVERIFY2(width >= metrics.horizontalAdvance(caption) + 5 * metrics.height(),
+                 qPrintable(QString("%1 pixels wide").arg(width)));
     }
 
     void yesNoBoxesAnswerYesOrNo()

@@ -135,11 +135,37 @@ private slots:
             QCOMPARE(qobject_cast<QLabel*>(control(dialog, IDC_STATIC_UNIT))->text(), QString("mA"));
             QCOMPARE(control(dialog, IDC_EDIT_DESCRIPTION)->property("plainText").toString(),
                      QString("What it does."));
-            QCOMPARE(dialog.Widget()->focusWidget(), control(dialog, IDOK));
             clickOk(dialog);
         });
         QCOMPARE(result, LONG_PTR(IDOK));
         QCOMPARE(offered(), QStringList{shown});
+    }
+
+    void theValuesEditorHasTheFocus_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("exists");
+        QTest::addColumn<int>("focused");
+        QTest::newRow("plain") << "VOUT_SET" << true << int(IDC_EDIT_VALUE);
+        QTest::newRow("choice") << "IOUT_LIMIT" << true << int(IDC_COMBO_VALUE);
+        QTest::newRow("bits: b7, the first box") << "CONFIG1" << true << int(IDC_CHK_BIT0 + 7);
+        QTest::newRow("failed read: plain") << "VOUT_SET" << false << int(IDC_EDIT_VALUE);
+    }
+    // The dialog opens for typing: the visible editor has the focus, and a
+    // plain value is selected whole, so what is typed replaces it.
+    void theValuesEditorHasTheFocus()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, exists);
+        QFETCH(int, focused);
+        fake().parameters[kIndex] = {name.toStdString(), "3120", "mA", "", !exists};
+
+        runDialog([&](CDialog& dialog) {
+            QCOMPARE(dialog.Widget()->focusWidget(), control(dialog, focused));
+            if (focused == IDC_EDIT_VALUE)
+                QCOMPARE(valueEdit(dialog)->selectedText(), valueEdit(dialog)->text());
+            dialog.EndDialog(IDCANCEL);
+        });
     }
 
     void failedReadShowsTheErrorInThePlainEditor()
@@ -207,6 +233,8 @@ private slots:
             QCOMPARE(ScriptedAnswers::MessageBoxes().size(), size_t(1));
             QCOMPARE(ScriptedAnswers::MessageBoxes()[0].text, std::string("Invalid value!"));
             QCOMPARE(ScriptedAnswers::MessageBoxes()[0].type & 0xF, UINT(MB_OK));
+            // The box stands over the dialog and gives the focus back to it.
+            QCOMPARE(ScriptedAnswers::MessageBoxes()[0].owner, dialog.m_hWnd);
             QVERIFY(dialog.IsWindowVisible());
             QCOMPARE(valueEdit(dialog)->text(), QString("99999"));
 
