@@ -52,8 +52,12 @@ int runStatus(bool json, std::optional<double> watchSeconds)
 {
     if (!watchSeconds) {
         ModuleSession session;
-        if (!session.WaitForModule())
+        if (!session.WaitForModule()) {
+            // Scripts still get the object, with the back end and no readings.
+            if (json && !Print(StatusJson(ReadStatus()).dump() + "\n"))
+                return PrintFailure();
             return noModule();
+        }
         const ModuleStatus status = ReadStatus();
         return printJsonOrText(json, StatusJson(status), StatusText(status));
     }

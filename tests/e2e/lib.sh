@@ -153,9 +153,14 @@ pointer_on_icon() {
   eval "$(xdotool getwindowgeometry --shell "$ICON")"
   [ "$px" -ge "$X" ] && [ "$px" -lt $((X + WIDTH)) ] && [ "$py" -ge "$Y" ] && [ "$py" -lt $((Y + HEIGHT)) ]
 }
+# Names a window by its class and title, for a failure's message.
+window_label() { echo "$1 ($(xprop -id "$1" WM_CLASS WM_NAME 2>/dev/null | sed 's/^[^=]*= //' | tr '\n' ' '))"; }
 where_pointer_and_icon() {
-  echo "pointer $(xdotool getmouselocation), icon $(xdotool getwindowgeometry "$ICON" | tr -s ' \n' ' ')," \
-    "focus $(xdotool getwindowfocus 2>/dev/null || echo none)"
+  local X Y SCREEN WINDOW focus
+  eval "$(xdotool getmouselocation --shell)"
+  focus=$(xdotool getwindowfocus 2>/dev/null || echo none)
+  echo "pointer $X,$Y over $(window_label "$WINDOW"), icon $(xdotool getwindowgeometry "$ICON" | tr -s ' \n' ' ')," \
+    "focus $(window_label "$focus")"
 }
 # A right click on the icon, then the keys that choose a menu item. The click
 # is made again only when the icon had moved away from under the pointer.

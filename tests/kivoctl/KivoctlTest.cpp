@@ -643,6 +643,21 @@ private slots:
             QVERIFY(reading.isNull());
     }
 
+    // A script asking once, with no module there, still gets the object: the
+    // back end says "none" and the readings are null, and the exit says 2.
+    void statusJsonWithoutAModule()
+    {
+        const Run run = kivoctl({"status", "--json"}, "");
+        QCOMPARE(run.exitCode, 2);
+        const QJsonObject status = QJsonDocument::fromJson(run.out).object();
+        QCOMPARE(status.value("connected").toBool(true), false);
+        QCOMPARE(status.value("backend").toString(), QString("none"));
+        const QJsonObject readings = status["readings"].toObject();
+        QCOMPARE(readings.size(), 8);
+        for (const QJsonValue& reading : readings)
+            QVERIFY(reading.isNull());
+    }
+
     // Two runs set different parameters of one module at once, round after
     // round: both succeed and neither change is lost (the later save used to
     // write back the whole set it had read before the other's change).
