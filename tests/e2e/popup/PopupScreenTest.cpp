@@ -3,6 +3,7 @@
 // with the real pointer. It sits over a green backdrop, so whatever of the
 // backdrop shows through is plain to see. Screenshots of each look go to
 // <build>/e2e-shots.
+#include "Composition.h"
 #include "FakeKivo.h"
 #include "WinApp.h"
 #include "popup/PopupDialog.h"
@@ -152,6 +153,14 @@ QString OpacityProperty(const QWidget* window)
     return Run("xprop", {"-id", QString::number(window->winId()), "_NET_WM_WINDOW_OPACITY"}).trimmed();
 }
 
+// Whether the program's layer has seen the compositor come or go: it learns
+// of that from the X server's events, after the selection changed hands.
+bool Composited()
+{
+    BOOL enabled = FALSE;
+    return DwmIsCompositionEnabled(&enabled) == S_OK && enabled;
+}
+
 // The property as an alpha of 0 to 255 sets it.
 QString OpacityOfAlpha(int alpha)
 {
@@ -197,6 +206,7 @@ private slots:
         if (m_compositor) {
             m_compositor.reset(); // ends it
             QTRY_VERIFY_WITH_TIMEOUT(!CompositorRunning(), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(!Composited(), 5000);
         }
     }
 
@@ -349,6 +359,7 @@ private:
         m_compositor->start("xcompmgr", {});
         QVERIFY(m_compositor->waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(CompositorRunning(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(Composited(), 5000);
     }
 
     void showPopup()
