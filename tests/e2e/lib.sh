@@ -168,7 +168,7 @@ choose_from_menu() {
   point_at_icon
   xdotool click 3
   if ! within 5 menu_open; then
-    pointer_on_icon && fail "no menu after a right click on the icon: $(where_pointer_and_icon)"
+    pointer_on_icon && fail "no menu after a right click on the icon (to press $*): $(where_pointer_and_icon)"
     point_at_icon
     xdotool click 3
     within 5 menu_open || fail "no menu after a right click on the icon, which had moved: $(where_pointer_and_icon)"
