@@ -17,6 +17,9 @@ function(kivo_test_environment name labels)
   endif()
 endfunction()
 
+# Test names are lower case with underscores: the tests/ folder the test
+# lives in (its room), then what it tests: kivoconf_grid_list,
+# device_contract_socket, e2e_kivowatch_tray. The target takes the same name.
 # kivo_add_test(NAME name SOURCES ... LIBS ... [LABELS ...])
 function(kivo_add_test)
   cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})

@@ -3,6 +3,7 @@
 # baseline dialog: CPU seconds each uses over the same stretch of time, in
 # one Xvfb session. Usage: bench/kivoconf/idle_cpu.sh [build] [seconds]
 set -eu
+source "$(dirname "$0")/../../scripts/lib/kivo.sh"
 BUILD=$(realpath "${1:-build}")
 SECONDS_TO_RUN=${2:-20}
 
@@ -32,6 +33,7 @@ run() {
 }
 
 if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$0" "$BUILD" "$SECONDS_TO_RUN"
+  in_xvfb "$0" "$BUILD" "$SECONDS_TO_RUN"
+  exit
 fi
 run

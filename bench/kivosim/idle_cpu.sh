@@ -3,6 +3,7 @@
 # kivowatch (1000 ms) do: the share of one core the service uses.
 # Usage: bench/kivosim/idle_cpu.sh [build] [seconds]
 set -eu
+source "$(dirname "$0")/../../scripts/lib/kivo.sh"
 BUILD=$(realpath "${1:-build}")
 SECONDS_TO_RUN=${2:-30}
 XDG_RUNTIME_DIR=$(mktemp -d /tmp/kivosim-bench-XXXX)
@@ -12,7 +13,7 @@ unset KIVO_DEVICE
 "$BUILD/bin/kivosim" --steady &
 service=$!
 trap 'kill $service $first $second 2>/dev/null; wait 2>/dev/null; rm -rf "$XDG_RUNTIME_DIR"' EXIT
-for _ in $(seq 50); do "$BUILD/bin/kivosim" ctl status >/dev/null 2>&1 && break; sleep 0.1; done
+kivosim_ready "$BUILD/bin/kivosim"
 "$BUILD/tests/kivo_client" watch 400 >/dev/null &
 first=$!
 "$BUILD/tests/kivo_client" watch 1000 >/dev/null &

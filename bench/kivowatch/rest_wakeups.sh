@@ -5,11 +5,13 @@
 # (always on top) and resting hidden. All three run at once in one Xvfb
 # session, with trayer as the tray. Usage: bench/kivowatch/rest_wakeups.sh [build] [seconds]
 set -eu
+source "$(dirname "$0")/../../scripts/lib/kivo.sh"
 BUILD=$(realpath "${1:-build}")
 SECONDS_TO_RUN=${2:-60}
 
 if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$0" "$BUILD" "$SECONDS_TO_RUN"
+  in_xvfb "$0" "$BUILD" "$SECONDS_TO_RUN"
+  exit
 fi
 
 WORK=$(mktemp -d)
@@ -42,8 +44,7 @@ start() {
   eval "PID_$name=$!"
 }
 
-trayer --edge top --align right --widthtype request --height 24 --transparent false >/dev/null 2>&1 &
-PIDS+=($!)
+start_trayer
 sleep 1
 start shown 1 "$BUILD/bin/kivowatch"
 start hidden 0 "$BUILD/bin/kivowatch"

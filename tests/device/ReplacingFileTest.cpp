@@ -2,6 +2,7 @@
 // uncommitted or failed replacement leaves behind, and that the text and then
 // the rename reach the disk. This program's own fsync and rename stand in for
 // the C library's (the replacing file is linked into it) and record the calls.
+#include "FileContents.h"
 #include "ReplacingFile.h"
 
 #include <QtTest>
@@ -15,13 +16,9 @@
 #include <unistd.h>
 
 using kivo::ReplacingFile;
+using kivotest::fileContents;
 
 namespace {
-
-QByteArray contents(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 mode_t modeOf(const QString& path) {
     struct stat info {};
@@ -118,7 +115,7 @@ private slots:
             if (commit) QVERIFY2(replacing.commit(error), error.c_str());
         }
 
-        QCOMPARE(contents(path), text);
+        QCOMPARE(fileContents(path), text);
         QCOMPARE(modeOf(path), static_cast<mode_t>(mode));
         // Nothing else in the folder: the temporary file is gone either way.
         const QStringList expected = text.isEmpty() ? QStringList{} : QStringList{"out.csv"};
@@ -151,7 +148,7 @@ private slots:
             if (written) QVERIFY(!replacing.commit(error));
             QCOMPARE(QByteArray(error.c_str()), QByteArray(std::strerror(EFBIG)));
         }
-        QCOMPARE(contents(path), QByteArray("old"));
+        QCOMPARE(fileContents(path), QByteArray("old"));
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"out.csv"});
     }
 
@@ -173,7 +170,7 @@ private slots:
         QCOMPARE(calls.size(), 3);
         QVERIFY2(calls[0].startsWith("fsync " + path + "."), qPrintable(calls.join(", ")));
         QCOMPARE(calls.mid(1), (QStringList{"rename " + path, "fsync " + folder}));
-        QCOMPARE(contents(path), QByteArray("new"));
+        QCOMPARE(fileContents(path), QByteArray("new"));
     }
 };
 

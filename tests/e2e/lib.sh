@@ -1,5 +1,7 @@
-# Helpers of the real-window tests. Source it; $1 of the test is the build folder.
+# Helpers of the real-window tests, on top of the shared scripts/lib/kivo.sh.
+# Source it; $1 of the test is the build folder.
 set -u
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/kivo.sh"
 
 BUILD=${1:?build folder}
 SHOTS="$BUILD/e2e-shots"
@@ -52,6 +54,14 @@ start() {
   "$@" >"$WORK/out.log" 2>&1 &
   LAST_PID=$!
   PIDS+=("$LAST_PID")
+}
+
+# Starts kivowatch as start does, from its data folder (it reads its skins
+# from the current folder), and goes on in $WORK.
+start_kivowatch() {
+  cd "$BUILD/share/kivowatch" || fail "no kivowatch data folder"
+  start "$BUILD/bin/kivowatch"
+  cd "$WORK" || fail "no work folder"
 }
 
 # Prints the id of the first visible window whose name matches the pattern,
@@ -121,6 +131,17 @@ docked_icon() {
   return 1
 }
 icon_docked() { docked_icon >/dev/null; }
+
+# The red disc of the not-connected image lies in the icon $ICON's lower
+# right quarter.
+redness() {
+  local X Y WIDTH HEIGHT SCREEN WINDOW
+  import -window root "$WORK/icon.png"
+  eval "$(xdotool getwindowgeometry --shell "$ICON")"
+  convert "$WORK/icon.png" -crop $((WIDTH / 3))x$((HEIGHT / 3))+$((X + WIDTH / 2))+$((Y + HEIGHT / 2)) +repage \
+    -format '%[fx:mean.r - mean.g]' info:
+}
+shows_connected() { less_than "$(redness)" 0.2; }
 
 # True while the window has the keyboard focus.
 focused() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }

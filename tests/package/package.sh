@@ -65,27 +65,15 @@ kill "$KIVOCONF_PID"
 
 # kivowatch docks in the tray, and its popup shows the shipped skin 0 from the
 # installed data folder: the home folder holds no skin.
-trayer --edge top --align right --widthtype request --height 24 --transparent false >"$WORK/trayer.log" 2>&1 &
-PIDS+=($!)
+start_trayer "$WORK/trayer.log"
 # Without a compositing manager only a popup at full opacity rests shown.
 mkdir -p "$XDG_CONFIG_HOME/Orvane"
 printf '[Kivo%%20Tray]\nTransparency=100\n' >"$XDG_CONFIG_HOME/Orvane/kivowatch.conf"
 KIVO_DEVICE=sim start "$ROOT/usr/bin/kivowatch"
-ROOT_WINDOW=$(( $(xwininfo -root | awk '/Window id:/ { print $4 }') ))
-# kivowatch's icon: its one window whose parent is not the root (the tray's).
-docked() {
-  local w parent
-  for w in $(xdotool search --onlyvisible --class '^kivowatch$' 2>/dev/null); do
-    parent=$(( $(xwininfo -children -id "$w" 2>/dev/null | awk '/Parent window id:/ { print $4 }') ))
-    [ "$parent" -ne "$ROOT_WINDOW" ] && [ "$parent" -ne 0 ] && return 0
-  done
-  return 1
-}
 popup=$(wait_for_window '^Kivo$' 10) || fail "no kivowatch popup"
 [ "$(window_class "$popup")" = "$(entry_class kivowatch)" ] ||
   fail "kivowatch's window class $(window_class "$popup") is not its entry's StartupWMClass $(entry_class kivowatch)"
-for _ in $(seq 100); do docked && break; sleep 0.1; done
-docked || fail "kivowatch did not dock in trayer"
+within 10 icon_docked || fail "kivowatch did not dock in trayer"
 eval "$(xdotool getwindowgeometry --shell "$popup")"
 [ "${WIDTH}x${HEIGHT}" = 256x136 ] || fail "popup of ${WIDTH}x${HEIGHT}, not the shipped skin's 256x136"
 shot_screen "$SHOTS/package-kivowatch.png"

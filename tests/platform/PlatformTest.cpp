@@ -1,4 +1,5 @@
 #include "Afx.h"
+#include "RealMessageBox.h"
 #include "ScriptedAnswers.h"
 #include "TestResources.h"
 #include "WindowManagerHints.h"
@@ -626,20 +627,11 @@ private slots:
         QFETCH(QString, caption);
         QFETCH(QString, text);
         int width = 0;
-        QTimer user;
-        user.setInterval(10);
-        connect(&user, &QTimer::timeout, this, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible())
-                return;
-            user.stop();
-            width = box->width();
-            box->done(QMessageBox::Ok);
-        });
-        user.start();
-        ScriptedAnswers::Disable();
-        AfxMessageBoxFor(nullptr, text.toStdString(), caption.toStdString(), MB_OK);
-        ScriptedAnswers::Enable();
+        kivotest::withRealMessageBox([&] { AfxMessageBoxFor(nullptr, text.toStdString(), caption.toStdString(), MB_OK); },
+                                     [&](QMessageBox& box) {
+                                         width = box.width();
+                                         box.done(QMessageBox::Ok);
+                                     });
         QFont bold = QApplication::font();
         bold.setBold(true);
         const QFontMetrics metrics(bold);

@@ -7,6 +7,14 @@ void FakeKivo::reset()
     *this = FakeKivo();
 }
 
+void FakeKivo::connectModule(unsigned char mode, unsigned char major, unsigned char minor)
+{
+    connection.set(KIVO_CONNECTED);
+    this->mode = mode;
+    versionMajor = major;
+    versionMinor = minor;
+}
+
 void FakeKivo::acceptValues(bool answer)
 {
     acceptValue = [answer](int, const std::string&) { return answer; };

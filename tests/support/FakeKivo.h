@@ -46,6 +46,10 @@ enum class TransferKind { Load, Save };
 class FakeKivo {
 public:
     void reset();
+    // A module plugged in: connected, in the given mode, with the given
+    // firmware version (the simulated module's 1.2 unless named). Readings,
+    // parameters and state stay as the test set them.
+    void connectModule(unsigned char mode = KIVO_MODE_AUTOMOTIVE, unsigned char major = 1, unsigned char minor = 2);
 
     PolledByte connection{KIVO_DISCONNECTED}; // isKIVOConnected
     PolledByte loadState;                     // getKIVOLoadingSettingsState

@@ -21,9 +21,7 @@ cat >"$WORK/services/org.freedesktop.Notifications.service" <<EOF
 Name=org.freedesktop.Notifications
 Exec=/usr/bin/python3 $HERE/fake_desktop.py --no-watcher --notifications --log $WORK/desktop.log
 EOF
-eval "$(dbus-daemon --config-file="$WORK/bus.conf" --fork --print-address=1 \
-  --print-pid=1 | { read -r a; read -r p; echo "export DBUS_SESSION_BUS_ADDRESS='$a'; BUS_PID=$p"; })"
-PIDS+=("$BUS_PID")
+start_session_bus "$WORK/bus.conf" || fail "no private session bus"
 /usr/bin/python3 "$HERE/fake_desktop.py" --log "$WORK/desktop.log" &
 PIDS+=($!)
 
@@ -40,10 +38,8 @@ within 10 test -S "$SOCKET" || fail "kivosim did not start"
 ctl unplug
 
 run_kivowatch() {
-  cd "$BUILD/share/kivowatch"
-  KIVO_DEVICE="socket:$SOCKET" start "$BUILD/bin/kivowatch"
+  KIVO_DEVICE="socket:$SOCKET" start_kivowatch
   APP_PID=$LAST_PID
-  cd "$WORK"
   wait_for_window '^Kivo$' 10 >/dev/null || fail "kivowatch did not start"
 }
 

@@ -8,9 +8,7 @@
 source "$(dirname "$0")/../lib.sh"
 HERE=$(cd "$(dirname "$0")" && pwd)
 
-eval "$(dbus-daemon --config-file="$HERE/../../support/dbus/session-bus.conf" --fork --print-address=1 \
-  --print-pid=1 | { read -r a; read -r p; echo "export DBUS_SESSION_BUS_ADDRESS='$a'; BUS_PID=$p"; })"
-PIDS+=("$BUS_PID")
+start_session_bus "$HERE/../../support/dbus/session-bus.conf" || fail "no private session bus"
 
 /usr/bin/python3 "$HERE/fake_desktop.py" --log "$WORK/desktop.log" --notifications &
 PIDS+=($!)
@@ -27,10 +25,8 @@ DESTDIR="$WORK/root" cmake --install "$BUILD" >/dev/null || fail "cannot install
 XDG_DATA_DIRS="$(find "$WORK/root" -type d -path '*/share/icons' -printf '%h\n' | head -n 1):/usr/share"
 export XDG_DATA_DIRS
 
-cd "$BUILD/share/kivowatch"
-KIVO_DEVICE=sim:steady start "$BUILD/bin/kivowatch"
+KIVO_DEVICE=sim:steady start_kivowatch
 APP_PID=$LAST_PID
-cd "$WORK"
 POPUP=$(wait_for_window '^Kivo$' 10) || fail "kivowatch did not start"
 within 10 logged '^register ' || fail "the icon did not register as a StatusNotifierItem"
 ITEM=$(awk '/^register / { print $2; exit }' "$WORK/desktop.log")

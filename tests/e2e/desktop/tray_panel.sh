@@ -13,9 +13,7 @@ near() { awk -v a="$1" -v b="$2" 'BEGIN { split(a, x, " "); split(b, y, " ");
 # Without a settings file of the user's: tint2's shipped one.
 tint2 -c /etc/xdg/tint2/tint2rc >"$WORK/tint2.log" 2>&1 &
 PIDS+=($!)
-cd "$BUILD/share/kivowatch"
-KIVO_DEVICE=sim:steady KIVO_TRAY=xembed start "$BUILD/bin/kivowatch"
-cd "$WORK"
+KIVO_DEVICE=sim:steady KIVO_TRAY=xembed start_kivowatch
 within 10 icon_docked || fail "the icon did not dock in tint2's tray"
 ICON=$(docked_icon)
 

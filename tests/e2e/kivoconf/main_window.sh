@@ -28,7 +28,7 @@ height() { xdotool getwindowgeometry "$id" | awk '/Geometry/ { split($2, s, "x")
 height_is() { [ "$(height)" -eq "$1" ]; }
 full=$(height)
 
-xdotool mousemove --window "$id" 470 110 click 1
+xdotool mousemove --window "$id" $MINIMIZE_BUTTON click 1
 within 5 height_is $((full - 468)) || fail "Minimize shrank the window from $full to $(height)"
 shot_window "$id" "$SHOTS/kivoconf-reduced.png"
 

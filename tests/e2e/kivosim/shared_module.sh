@@ -8,25 +8,13 @@ source "$(dirname "$0")/../lib.sh"
 KIVOSIM="$BUILD/bin/kivosim"
 unset KIVO_DEVICE
 
-# The red disc of the not-connected image lies in the icon's lower right quarter.
-redness() {
-  import -window root "$WORK/icon.png"
-  eval "$(xdotool getwindowgeometry --shell "$ICON")"
-  convert "$WORK/icon.png" -crop $((WIDTH / 3))x$((HEIGHT / 3))+$((X + WIDTH / 2))+$((Y + HEIGHT / 2)) +repage \
-    -format '%[fx:mean.r - mean.g]' info:
-}
-shows_connected() { less_than "$(redness)" 0.2; }
 shows_not_connected() { ! shows_connected; }
-service_answers() { "$KIVOSIM" ctl status >/dev/null 2>&1; }
 
 start "$KIVOSIM" --steady
-within 5 service_answers || fail "kivosim does not answer"
+kivosim_ready "$KIVOSIM" || fail "kivosim does not answer"
 
-trayer --edge top --align right --widthtype request --height 24 --transparent false >"$WORK/trayer.log" 2>&1 &
-PIDS+=($!)
-cd "$BUILD/share/kivowatch"
-start "$BUILD/bin/kivowatch"
-cd "$WORK"
+start_trayer "$WORK/trayer.log"
+start_kivowatch
 start "$BUILD/bin/kivoconf"
 
 CONF=$(wait_for_window '^Kivo ' 10) || fail "kivoconf did not start"

@@ -8,11 +8,8 @@ source "$(dirname "$0")/../lib.sh"
 KIVOCONF="$BUILD/bin/kivoconf"
 SETTINGS_INI="$XDG_CONFIG_HOME/kivo/settings.ini"
 
-# Places in the main window (no window manager: no frame, client = window).
-SETTINGS_BUTTON="286 110"
-SYNC_BUTTON="447 155"
-EXPORT_BUTTON="447 215"
-TO_FILE_BUTTON="447 254"
+# Places in the main window (no window manager: no frame, client = window);
+# its buttons are in scripts/lib/kivo.sh.
 MARKER=12x15+344+148
 NAME_COLUMN=150x260+26+155
 # The grid's black frame: its left edge and its top edge. The page stands at

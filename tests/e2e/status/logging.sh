@@ -5,9 +5,6 @@
 source "$(dirname "$0")/../lib.sh"
 
 KIVOCONF="$BUILD/bin/kivoconf"
-# Centre of the Start/Stop button in the window: the page sits at 12,130 and
-# the button at 323,306 (166 x 19 pixels) inside it.
-LOG_BUTTON="418 445"
 HEADER="Sec,DD:HH:MM:SS,VIn,IIn,VOut,IOut,VIgn,Temp,Input1,Input2,Output1,Output2"
 NUMBER='-?[0-9]+\.[0-9]{3}'
 ROW="^-?[0-9]+,[0-9]{2}:[0-9]{2}:[0-9]{2}:[0-9]{2},($NUMBER,){5}($NUMBER|---),([0-9A-F]{2},){4}\$"

@@ -8,17 +8,9 @@
 # Screenshots go to <build>/e2e-shots.
 source "$(dirname "$0")/../lib.sh"
 
-KIVOWATCH="$BUILD/bin/kivowatch"
-
 # Every window mapped on the root from now on.
 xev -root -event substructure >"$WORK/maps.log" 2>&1 &
 PIDS+=($!)
-
-start_tray() {
-  trayer --edge top --align right --widthtype request --height 24 --transparent false >"$WORK/trayer.log" 2>&1 &
-  TRAY_PID=$!
-  PIDS+=("$TRAY_PID")
-}
 
 gone() { ! xwininfo -id "$1" >/dev/null 2>&1; }
 
@@ -37,14 +29,6 @@ drawn() {
   [ "$(compare -metric AE "$WORK/then.png" "$WORK/now.png" null: 2>&1)" != 0 ]
 }
 
-# The red disc of the not-connected image lies in the icon's lower right quarter.
-redness() {
-  import -window root "$WORK/icon.png"
-  eval "$(xdotool getwindowgeometry --shell "$ICON")"
-  convert "$WORK/icon.png" -crop $((WIDTH / 3))x$((HEIGHT / 3))+$((X + WIDTH / 2))+$((Y + HEIGHT / 2)) +repage \
-    -format '%[fx:mean.r - mean.g]' info:
-}
-shows_connected() { less_than "$(redness)" 0.2; }
 
 # True once a window named as the hidden main dialog has been mapped.
 hidden_dialog_mapped() {
@@ -57,13 +41,11 @@ hidden_dialog_mapped() {
   return 1
 }
 
-cd "$BUILD/share/kivowatch"
-KIVO_DEVICE=sim:steady start "$KIVOWATCH"
+KIVO_DEVICE=sim:steady start_kivowatch
 APP_PID=$LAST_PID
-cd "$WORK"
 POPUP=$(wait_for_window '^Kivo$' 10) || fail "kivowatch did not start without a tray"
 
-start_tray
+start_trayer "$WORK/trayer.log"
 within 10 icon_docked || fail "the icon did not dock"
 ICON=$(docked_icon)
 hidden_dialog_mapped && fail "the hidden main dialog was mapped"
@@ -127,7 +109,7 @@ within 5 no_window '^Appearance$' || fail "Escape did not close Appearance"
 # A new tray gets the icon back.
 kill "$TRAY_PID"
 within 5 icon_undocked || fail "the icon stayed shown without a tray"
-start_tray
+start_trayer "$WORK/trayer.log"
 within 10 icon_docked || fail "the icon did not come back to the restarted tray"
 ICON=$(docked_icon)
 

@@ -7,7 +7,6 @@
 source "$(dirname "$0")/../lib.sh"
 
 KIVOCONF="$BUILD/bin/kivoconf"
-SETTINGS_BUTTON="286 110"
 # The VOUT_SET row of the simulated module's parameters in the grid.
 VOUT_SET_ROW="100 177"
 
@@ -16,7 +15,7 @@ PIDS+=($!)
 display_known() { [ -s "$WORK/display" ]; }
 within 10 display_known || fail "the X server did not start"
 export DISPLAY=":$(cat "$WORK/display")"
-within 10 xdpyinfo >/dev/null 2>&1 || fail "the X server does not answer"
+wait_display 10 || fail "the X server does not answer"
 convert -size 1024x768 xc:'#5b7a99' "$WORK/background.png"
 display -window root "$WORK/background.png" || true
 

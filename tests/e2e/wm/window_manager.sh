@@ -12,7 +12,6 @@
 source "$(dirname "$0")/../lib.sh"
 
 HERE=$(cd "$(dirname "$0")" && pwd)
-KIVOWATCH="$BUILD/bin/kivowatch"
 KIVOCONF="$BUILD/bin/kivoconf"
 SCREEN_W=1024 SCREEN_H=768 PANEL_H=30
 
@@ -21,7 +20,7 @@ PIDS+=($!)
 display_known() { [ -s "$WORK/display" ]; }
 within 10 display_known || fail "the X server did not start"
 export DISPLAY=":$(cat "$WORK/display")"
-within 10 xdpyinfo >/dev/null 2>&1 || fail "the X server does not answer"
+wait_display 10 || fail "the X server does not answer"
 convert -size ${SCREEN_W}x${SCREEN_H} xc:'#5b7a99' "$WORK/background.png"
 # A plain backdrop for the screenshots (display answers 1 even when it set it).
 display -window root "$WORK/background.png" || true
@@ -63,10 +62,8 @@ PIDS+=($!)
 within 10 wm_running || fail "openbox did not start"
 
 # The tray program starts before the panel, as autostarted programs often do.
-cd "$BUILD/share/kivowatch"
-KIVO_DEVICE=sim:steady start "$KIVOWATCH"
+KIVO_DEVICE=sim:steady start_kivowatch
 KIVOWATCH_PID=$LAST_PID
-cd "$WORK"
 POPUP=$(wait_for_window '^Kivo$' 10) || fail "kivowatch did not start"
 within 5 managed "$POPUP" || fail "openbox did not manage the popup"
 has_atom "$POPUP" _NET_WM_WINDOW_TYPE _NET_WM_WINDOW_TYPE_UTILITY || fail "the popup is no tool window"

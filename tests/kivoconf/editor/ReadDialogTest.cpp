@@ -3,6 +3,7 @@
 #include "editor/ReadDialog.h"
 
 #include "FakeKivo.h"
+#include "ProgramTest.h"
 #include "ScriptedAnswers.h"
 #include "resource.h"
 
@@ -89,17 +90,10 @@ LONG_PTR runDialog(std::function<void(CDialog&)> steps)
 
 } // namespace
 
-class ReadDialogTest : public QObject {
+class ReadDialogTest : public kivotest::ProgramTest {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { ScriptedAnswers::Enable(); }
-    void init()
-    {
-        ScriptedAnswers::Reset();
-        fake().reset();
-    }
-
     void editorByName_data()
     {
         QTest::addColumn<QString>("name");

@@ -1,5 +1,6 @@
 // The parameter export to a CSV file: the lines, and what a cancelled
 // dialog, an unusable destination, a failed load and a failed write leave.
+#include "FileContents.h"
 #include "PageFixture.h"
 
 #include "ParameterCsv.h"
@@ -14,16 +15,11 @@
 #include <sys/stat.h>
 
 using kivotest::fake;
+using kivotest::fileContents;
 using kivotest::TransferKind;
 using namespace pagetest;
 
 namespace {
-
-QByteArray contents(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 void write(const QString& path, const QByteArray& bytes)
 {
@@ -104,7 +100,7 @@ private slots:
         ScriptedAnswers::PushFileDialogAnswer(path.toStdString());
         Click(*page, IDC_BTN_EXPORT_CSV);
 
-        QCOMPARE(contents(path), QByteArray("[0],MODE,1,\r\n[1],VOUT_SET,13000,mV\r\n[3],LIST,\"1,2\",V\r\n"));
+        QCOMPARE(fileContents(path), QByteArray("[0],MODE,1,\r\n[1],VOUT_SET,13000,mV\r\n[3],LIST,\"1,2\",V\r\n"));
         QCOMPARE(Text(*page, IDC_STATIC_STATE), QString("SYNC SUCCESS (Kivo ===> PC)"));
         QCOMPARE(Rows(*page)[1], QString("1:VOUT_SET,13000,mV"));
         QVERIFY(ScriptedAnswers::MessageBoxes().empty());
@@ -125,7 +121,7 @@ private slots:
         Click(*page, IDC_BTN_EXPORT_CSV);
 
         QVERIFY(QFileInfo(link).isSymLink());
-        QCOMPARE(contents(real), QByteArray("[0],P0,V0,U0\r\n"));
+        QCOMPARE(fileContents(real), QByteArray("[0],P0,V0,U0\r\n"));
     }
 
     void failedExportLeavesTheDestination_data()
@@ -182,7 +178,7 @@ private slots:
         const QStringList files = QDir(folder.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
         QCOMPARE(files, existing || failure == "folder" ? QStringList{"out.csv"} : QStringList{});
         if (existing)
-            QCOMPARE(contents(path), earlier);
+            QCOMPARE(fileContents(path), earlier);
         if (failure == "pipe") // still a pipe, not turned into a file
             QVERIFY(QFileInfo(path).exists() && !QFileInfo(path).isFile());
     }

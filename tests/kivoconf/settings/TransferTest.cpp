@@ -2,6 +2,7 @@
 // in every direction, the progress bar while a transfer runs, the sync
 // button's reload command and the two confirmed restarts.
 #include "PageFixture.h"
+#include "RealMessageBox.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -291,29 +292,18 @@ private slots:
 
         QString shown;
         bool ignored = false;
-        // Acts once the box is up; the box's own loop runs this timer.
-        QTimer user;
-        user.setInterval(10);
-        connect(&user, &QTimer::timeout, this, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible())
-                return;
-            user.stop();
-            shown = box->text();
+        kivotest::withRealMessageBox([&] { Click(*page, button); }, [&](QMessageBox& box) {
+            shown = box.text();
             if (input == "OK")
-                QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+                QTest::mouseClick(box.button(QMessageBox::Ok), Qt::LeftButton);
             else
-                QTest::keyClick(box->focusWidget() ? box->focusWidget() : box,
+                QTest::keyClick(box.focusWidget() ? box.focusWidget() : &box,
                                 input == "Enter" ? Qt::Key_Return : Qt::Key_Escape);
             // A box that ignored the input is closed, so the test fails instead of waiting.
-            ignored = box->isVisible();
+            ignored = box.isVisible();
             if (ignored)
-                box->done(QMessageBox::Cancel);
+                box.done(QMessageBox::Cancel);
         });
-        user.start();
-        ScriptedAnswers::Disable();
-        Click(*page, button);
-        ScriptedAnswers::Enable();
 
         QCOMPARE(shown, question);
         QVERIFY2(!ignored, "the box stayed open");

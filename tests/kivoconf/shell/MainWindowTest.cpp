@@ -1,6 +1,7 @@
 // The main window and its poll cycle, against the fake device library.
 #include "../settings/PageFixture.h"
 #include "FakeKivo.h"
+#include "ProgramTest.h"
 #include "resource.h"
 #include "settings/PanelSettings.h"
 #include "shell/AboutDlg.h"
@@ -89,27 +90,12 @@ QLabel* labelWithText(const CKIVODlg& dialog, const QString& text)
     return nullptr;
 }
 
-void connectModule(unsigned char mode = 1)
-{
-    fake().connection.set(1);
-    fake().mode = mode;
-    fake().versionMajor = 1;
-    fake().versionMinor = 2;
-}
-
 } // namespace
 
-class MainWindowTest : public QObject {
+class MainWindowTest : public kivotest::ProgramTest {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { ScriptedAnswers::Enable(); }
-    void init()
-    {
-        fake().reset();
-        ScriptedAnswers::Reset();
-    }
-
     void titleNamesConnectionAndMode_data()
     {
         QTest::addColumn<int>("connState");
@@ -132,7 +118,7 @@ private slots:
         QFETCH(int, mode);
         QFETCH(QString, title);
         QFETCH(bool, enabled);
-        connectModule(static_cast<unsigned char>(mode));
+        fake().connectModule(static_cast<unsigned char>(mode));
         fake().connection.set(static_cast<unsigned char>(connState));
         auto dialog = openMainWindow();
         dialog->PollOnce();
@@ -142,7 +128,7 @@ private slots:
 
     void versionIsReadOnlyWhenStateOrModeChanges()
     {
-        connectModule();
+        fake().connectModule();
         auto dialog = openMainWindow();
         fake().calls.clear();
         dialog->PollOnce();
@@ -166,7 +152,7 @@ private slots:
 
     void oneTickReadsEveryValueInOrder()
     {
-        connectModule();
+        fake().connectModule();
         auto dialog = openMainWindow();
         dialog->PollOnce();
         fake().calls.clear();
@@ -291,7 +277,7 @@ private slots:
         QFETCH(int, page);
         QFETCH(int, heightChange);
         QFETCH(int, loads);
-        connectModule();
+        fake().connectModule();
         auto dialog = openMainWindow();
         dialog->PollOnce();
         const int fullHeight = windowHeight(*dialog);
@@ -326,7 +312,7 @@ private slots:
     {
         QFETCH(int, button);
         QFETCH(int, pageAfter);
-        connectModule();
+        fake().connectModule();
         auto dialog = openMainWindow();
         dialog->PollOnce();
         click(*dialog, button);
@@ -341,7 +327,7 @@ private slots:
 
     void unsyncedMarkerBlinksWhileEditsAreUnsynced()
     {
-        connectModule();
+        fake().connectModule();
         pagetest::SetParameters({0, 1});
         auto dialog = openMainWindow();
         dialog->PollOnce();
@@ -394,7 +380,7 @@ private slots:
     // into the window, so it keeps the place the page's template size gives.
     void gridStandsLeftOnTheSettingsPageWithItsColumns()
     {
-        connectModule();
+        fake().connectModule();
         auto dialog = openMainWindow();
         CGridList& grid = *dialog->SettingsPage()->m_pGrid;
         // From (11, 8) to right 319 and bottom 338, as RECT edges.
@@ -419,7 +405,7 @@ private slots:
         QFETCH(QString, label);
         QFETCH(int, field);
         QFETCH(bool, byBaseline);
-        connectModule();
+        fake().connectModule();
         fake().vIn = 12.0;
         fake().temperature = 25.0;
         auto dialog = openMainWindow();

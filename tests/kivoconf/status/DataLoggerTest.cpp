@@ -1,6 +1,7 @@
 // The CSV data logger, driven through the status page's Start/Stop button on
 // a clock the test sets, in a working directory of its own, in UTC.
 #include "FakeKivo.h"
+#include "FileContents.h"
 #include "MainWindowFixture.h"
 
 #include "MessageBridge.h"
@@ -36,10 +37,10 @@ protected:
     std::time_t Now() const override { return now; }
 };
 
-void connectModule(double temperature = 35.25)
+// A module whose readings make kReadings (with the given temperature).
+void connectWithReadings(double temperature = 35.25)
 {
-    fake().connection.set(1);
-    fake().mode = 1;
+    fake().connectModule();
     fake().vIn = 12.0;
     fake().iIn = 0.5;
     fake().vOut = 12.05;
@@ -48,11 +49,7 @@ void connectModule(double temperature = 35.25)
     fake().temperature = temperature;
 }
 
-QByteArray contents(const QString& name)
-{
-    QFile file(name);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(no file)");
-}
+QByteArray contents(const QString& name) { return kivotest::fileContents(name, "(no file)"); }
 
 QString logName(const CKIVODlg& dialog)
 {
@@ -191,7 +188,7 @@ private slots:
         QFETCH(unsigned, outputFlags);
         QFETCH(QByteArray, row);
         if (module)
-            connectModule(temperature);
+            connectWithReadings(temperature);
         auto dialog = openMainWindow<ClockedMainWindow>();
         dialog->PollOnce();
         clickLog(*dialog);
@@ -236,7 +233,7 @@ private slots:
 
     void stopAndStartMakesANewFileWithANewHeader()
     {
-        connectModule();
+        connectWithReadings();
         auto dialog = openMainWindow<ClockedMainWindow>();
         dialog->PollOnce();
         clickLog(*dialog);
@@ -256,7 +253,7 @@ private slots:
 
     void restartInTheSameSecondKeepsEveryLog()
     {
-        connectModule();
+        connectWithReadings();
         auto dialog = openMainWindow<ClockedMainWindow>();
         dialog->PollOnce();
         const QStringList names = {"kivolog-20240308-065151.csv", "kivolog-20240308-065151-2.csv",
@@ -324,7 +321,7 @@ private slots:
         QFETCH(int, room);
         QFETCH(QByteArray, kept);
         const QString name = "kivolog-20240308-065151.csv";
-        connectModule();
+        connectWithReadings();
         auto dialog = openMainWindow<ClockedMainWindow>();
         dialog->PollOnce();
         if (failsAtStart) {

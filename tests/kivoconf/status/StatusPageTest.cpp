@@ -2,6 +2,7 @@
 // timers show, and the debug console.
 #include "FakeKivo.h"
 #include "MainWindowFixture.h"
+#include "ProgramTest.h"
 
 #include "GroupBox.h"
 #include "ScriptedAnswers.h"
@@ -70,17 +71,10 @@ QStringList commandsSent()
 
 } // namespace
 
-class StatusPageTest : public QObject {
+class StatusPageTest : public kivotest::ProgramTest {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { ScriptedAnswers::Enable(); }
-    void init()
-    {
-        fake().reset();
-        ScriptedAnswers::Reset();
-    }
-
     void labelsShowTheirWholeTextInsideTheirGroup()
     {
         auto dialog = openMainWindow();

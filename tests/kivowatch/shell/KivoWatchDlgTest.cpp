@@ -67,12 +67,11 @@ QStringList summaries(const DesktopNotificationRecorder& notifications)
 }
 
 // A module with VIN_OFF 6.5 V and TEMP_LIMIT 95 degrees, running at 13.8 V and 40 degrees.
-void connectModule()
+void connectWatchedModule()
 {
     fake().parameters[0] = {"VIN_OFF", "6500", "mV", ""};
     fake().parameters[1] = {"TEMP_LIMIT", "95", "\xb0" "C", ""};
-    fake().connection.set(KIVO_CONNECTED);
-    fake().mode = KIVO_MODE_AUTOMOTIVE;
+    fake().connectModule();
     fake().vIn = 13.8;
     fake().vOut = 12.0;
     fake().iOut = 3.0;
@@ -265,7 +264,7 @@ private slots:
 
     void notificationsForUnplugBatteryAndHeatOncePerEpisode()
     {
-        connectModule();
+        connectWatchedModule();
         runProgram([this](CDialog& hidden) {
             tick(hidden); // what holds at start-up raises nothing
             QCOMPARE(summaries(*notifications), QStringList{});
@@ -289,7 +288,7 @@ private slots:
 
     void notificationsMenuItemSwitchesThemOffAndIsStored()
     {
-        connectModule();
+        connectWatchedModule();
         runProgram([this](CDialog& hidden) {
             QCOMPARE(storedNotify(), -1);
             QVERIFY(notificationsChecked(hidden));
@@ -337,7 +336,7 @@ private slots:
         QFETCH(bool, hover);
         QFETCH(QStringList, tips);
         shell->hover = hover;
-        connectModule();
+        connectWatchedModule();
         fake().backend = "sim";
         runProgram([](CDialog& hidden) {
             tick(hidden);

@@ -1,5 +1,6 @@
 // The properties dialog: texts read from the device once, and its link.
 #include "FakeKivo.h"
+#include "ProgramTest.h"
 #include "resource.h"
 #include "shell/PropertiesDlg.h"
 
@@ -25,17 +26,10 @@ QColor linkColour(const CDialog& dialog)
 
 } // namespace
 
-class PropertiesDlgTest : public QObject {
+class PropertiesDlgTest : public kivotest::ProgramTest {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { ScriptedAnswers::Enable(); }
-    void init()
-    {
-        fake().reset();
-        ScriptedAnswers::Reset();
-    }
-
     void showsVersionAndMode_data()
     {
         QTest::addColumn<int>("major");
