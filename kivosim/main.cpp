@@ -20,7 +20,7 @@ constexpr int kBadArguments = 2;
 // "Steady input voltage (6 to 36, default 13.8); scales the scenario's voltages otherwise"
 std::string steadyHelp(const char* what, double low, double high, double fallback, const char* scaled) {
     char text[160];
-    std::snprintf(text, sizeof text, "%s (%g to %g, default %g); scales the scenario's %s otherwise", what, low, high,
+    std::snprintf(text, sizeof text, "%s (%g to %g, default %.1f); scales the scenario's %s otherwise", what, low, high,
                   fallback, scaled);
     return text;
 }
