@@ -1,5 +1,6 @@
 #include "StatusSnapshot.h"
 
+#include "ReadingText.h"
 #include "kivolib.h"
 
 #include <cstdio>
@@ -49,10 +50,6 @@ std::string ComposeTitle(unsigned major, unsigned minor, std::uint8_t mode, std:
            connSuffix(connState);
 }
 
-std::string FormatReading(double value) { return format("%.3f", value); }
-
-std::string FormatTemperature(double value) { return value >= 1000.0 ? "---" : FormatReading(value); }
-
 std::string FormatDebugDump(const std::array<std::uint8_t, 31>& bytes)
 {
     std::string text;
@@ -76,25 +73,13 @@ std::string FormatState(std::uint8_t connState, int state, const char* const nam
 
 void ReadLiveValues(StatusSnapshot& s)
 {
-    using R = StatusSnapshot;
-    s.readings[R::VIn] = FormatReading(getKIVOVIn());
-    s.readings[R::IIn] = FormatReading(getKIVOIIn());
-    s.readings[R::VOut] = FormatReading(getKIVOVOut());
-    s.readings[R::IOut] = FormatReading(getKIVOIOut());
-    s.readings[R::Temp] = FormatTemperature(getKIVOTemperature());
-    s.readings[R::VIgn] = FormatReading(getKIVOVIgnition());
-    s.readings[R::POut] = FormatReading(getKIVOPOut());
-    s.readings[R::VThump] = FormatReading(getKIVOVThump());
-
-    for (int i = 0; i < 10; ++i)
-        s.timers[static_cast<size_t>(i)] = format("%d", getKIVOTimer(i));
-
-    std::array<std::uint8_t, 31> bytes{};
-    for (int i = 30; i >= 0; --i)
-        bytes[static_cast<size_t>(i)] = getKIVODbgByte(i);
-    s.debugText = FormatDebugDump(bytes);
-
-    s.stateText = FormatState(s.connState, s.connState == 0 ? 0 : getKIVOStateMachine(), STATE_MACHINE);
-    s.inputFlags = static_cast<std::uint16_t>(getKIVOInputFlags());
-    s.outputFlags = static_cast<std::uint16_t>(getKIVOOutputFlags());
+    const LiveValues live = ReadLiveNumbers(s.connState);
+    for (size_t r = 0; r < live.readings.size(); ++r)
+        s.readings[r] = r == LiveValues::Temp ? FormatTemperature(live.readings[r]) : FormatReading(live.readings[r]);
+    for (size_t i = 0; i < live.timers.size(); ++i)
+        s.timers[i] = format("%d", live.timers[i]);
+    s.debugText = FormatDebugDump(live.debugBytes);
+    s.stateText = FormatState(s.connState, live.state, STATE_MACHINE);
+    s.inputFlags = live.inputFlags;
+    s.outputFlags = live.outputFlags;
 }

@@ -1,13 +1,15 @@
 // What one poll tick reads from the module and how it is put into words.
 #pragma once
 
+#include "LiveValues.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
 
 struct StatusSnapshot {
-    // Order of the readings: VIn, IIn, VOut, IOut, Temp, VIgn, POut, VThump.
-    enum Reading { VIn, IIn, VOut, IOut, Temp, VIgn, POut, VThump, ReadingCount };
+    using Reading = LiveValues::Reading;
+    using enum LiveValues::Reading;
 
     std::uint8_t connState = 255;
     std::uint8_t mode = 255;
@@ -22,13 +24,10 @@ struct StatusSnapshot {
 
 // The window title for a connected module.
 std::string ComposeTitle(unsigned major, unsigned minor, std::uint8_t mode, std::uint8_t connState);
-// "%.3f", and "---" for a temperature that is no valid reading.
-std::string FormatReading(double value);
-std::string FormatTemperature(double value);
 // The 31 debug bytes, byte 0 first, as two lower-case hex digits each.
 std::string FormatDebugDump(const std::array<std::uint8_t, 31>& bytes);
 std::string FormatState(std::uint8_t connState, int state, const char* const names[11]);
 
-// Reads every live value of one tick, in the order the module is asked for
-// them, into the snapshot (connState and mode are the caller's).
+// Reads every live value of one tick and puts it into the snapshot's texts
+// (connState and mode are the caller's).
 void ReadLiveValues(StatusSnapshot& snapshot);

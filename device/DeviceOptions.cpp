@@ -14,8 +14,9 @@ struct NumberOption {
     double SimOptions::*field;
 };
 
-constexpr NumberOption kNumberOptions[] = {{"vin=", 6.0, 36.0, "volts", &SimOptions::sourceVolts},
-                                           {"load=", 0.0, 40.0, "amperes", &SimOptions::loadAmps}};
+constexpr NumberOption kNumberOptions[] = {
+    {"vin=", SimOptions::kMinSourceVolts, SimOptions::kMaxSourceVolts, "volts", &SimOptions::sourceVolts},
+    {"load=", SimOptions::kMinLoadAmps, SimOptions::kMaxLoadAmps, "amperes", &SimOptions::loadAmps}};
 
 // The comparisons refuse NaN too.
 bool parseNumber(std::string_view text, const NumberOption& option, SimOptions& sim, std::string& error) {

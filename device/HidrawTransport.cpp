@@ -1,6 +1,7 @@
 #include "HidrawTransport.h"
 
 #include "DebugLog.h"
+#include "PollDeadline.h"
 
 #include <cerrno>
 #include <chrono>
@@ -63,24 +64,22 @@ bool HidrawTransport::discardStale() {
 }
 
 bool HidrawTransport::wait(short events, int64_t deadline) {
-    for (;;) {
-        const int64_t left = deadline - monotonicMs();
-        pollfd entry{fd_, events, 0};
-        const int ready = left > 0 ? ::poll(&entry, 1, static_cast<int>(left)) : 0;
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready < 0) {
-            lose("poll", std::strerror(errno));
-            return false;
-        }
-        if (ready == 0) {
-            failure_ = "no answer within " + std::to_string(timeoutMs_) + " ms";
-            return false;
-        }
-        if (entry.revents & events) return true;
+    const std::chrono::steady_clock::time_point until{std::chrono::milliseconds(deadline)};
+    switch (pollUntil(fd_, events, until)) {
+    case PollResult::Ready:
+        return true;
+    case PollResult::TimedOut:
+        failure_ = "no answer within " + std::to_string(timeoutMs_) + " ms";
+        return false;
+    case PollResult::Failed:
+        lose("poll", std::strerror(errno));
+        return false;
+    case PollResult::HungUp:
         // Hang-up or error without data: the device is gone.
         lose("poll", "hung up");
         return false;
     }
+    return false;
 }
 
 bool HidrawTransport::writeReport(const hid::Report& report, int64_t deadline) {

@@ -6,6 +6,7 @@
 #include "LinkRunner.h"
 #include "RequestQueue.h"
 #include "Protocol.h"
+#include "ResultWords.h"
 #include "kivolib.h"
 
 #include <algorithm>
@@ -68,7 +69,7 @@ void Library::close() {
         (running == Snapshot::kLoading ? snapshot_.loadState : snapshot_.saveState).store(KIVO_ERR_NO_MODULE, kRelaxed);
         DebugLog::write(DebugLog::Level::Event, "%s ended at close: %d (%s)",
                         running == Snapshot::kLoading ? "load" : "save", KIVO_ERR_NO_MODULE,
-                        Link::resultName(KIVO_ERR_NO_MODULE));
+                        resultWords(KIVO_ERR_NO_MODULE));
     }
     snapshot_.transfer.store(0, std::memory_order_release);
     snapshot_.restartPending.store(false, kRelaxed);
@@ -95,7 +96,7 @@ bool Library::refuseTransfer(std::atomic<uint8_t>& state, uint8_t kind, int rese
         code = KIVO_ERR_NO_MODULE;
     }
     if (code == 0) return false;
-    DebugLog::write(DebugLog::Level::Event, "%s refused: %d (%s)", name, code, Link::resultName(code));
+    DebugLog::write(DebugLog::Level::Event, "%s refused: %d (%s)", name, code, resultWords(code));
     state.store(code, kRelaxed);
     return true;
 }

@@ -3,6 +3,7 @@
 #include "DebugLog.h"
 #include "LiveBlock.h"
 #include "Protocol.h"
+#include "ResultWords.h"
 #include "kivolib.h"
 
 #include <algorithm>
@@ -50,33 +51,6 @@ std::string hex(const std::vector<uint8_t>& payload) {
 const char* Link::transferName(bool load, bool file) {
     if (load) return file ? "load (module to file)" : "load (module to PC)";
     return file ? "save (file to module)" : "save (PC to module)";
-}
-
-const char* Link::resultName(uint8_t code) {
-    switch (code) {
-    case KIVO_TRANSFER_OK:
-        return "done";
-    case KIVO_ERR_NO_MODULE:
-        return "no module";
-    case KIVO_ERR_FILE_MISSING:
-        return "settings file missing";
-    case KIVO_ERR_FILE_MALFORMED:
-        return "settings file malformed";
-    case KIVO_ERR_FILE_RANGE:
-        return "a value in the settings file out of range";
-    case KIVO_ERR_FILE_WRITE:
-        return "settings file not written";
-    case KIVO_ERR_MODULE_REFUSED:
-        return "the module refused";
-    case KIVO_ERR_BUSY:
-        return "busy";
-    case KIVO_ERR_ARGUMENT:
-        return "reserved argument not 0";
-    case KIVO_ERR_CHANGED:
-        return "changed meanwhile by another program";
-    default:
-        return "unknown";
-    }
 }
 
 Link::Link(Transport& transport, Snapshot& snapshot, ParameterCopy& parameters, RequestQueue& requests,
@@ -165,7 +139,7 @@ void Link::restart(bool bootloader) {
     if (phase_ == Phase::Present) reply = exchange(protocol::kRestart, {uint8_t(bootloader ? 1 : 0)});
     const bool sent = reply.has_value();
     if (reply && !accepted(*reply)) {
-        DebugLog::write(kEvent, "restart refused: %d (%s)", refusal(*reply), resultName(refusal(*reply)));
+        DebugLog::write(kEvent, "restart refused: %d (%s)", refusal(*reply), resultWords(refusal(*reply)));
     } else if (sent && !bootloader) {
         phase_ = Phase::Restarting;
         restartDeadline_ = now_ + kRestartTimeoutMs;
@@ -450,7 +424,7 @@ void Link::endRefusedSave(Transfer& transfer, const Frame& reply) {
                                         std::memory_order_relaxed);
         }
     } else if (code != KIVO_ERR_MODULE_REFUSED) {
-        DebugLog::write(kEvent, "the module answered the save: %s", resultName(code));
+        DebugLog::write(kEvent, "the module answered the save: %s", resultWords(code));
     }
     // Frees the module's staged set at once instead of when it times out.
     if (transfer.token && code == KIVO_ERR_MODULE_REFUSED) exchange(protocol::kEndSave, {*transfer.token});
@@ -459,7 +433,7 @@ void Link::endRefusedSave(Transfer& transfer, const Frame& reply) {
 
 void Link::finishTransfer(uint8_t code) {
     DebugLog::write(kEvent, "%s ended: %d (%s)", transferName(transfer_->load, transfer_->file), code,
-                    resultName(code));
+                    resultWords(code));
     transferState(*transfer_).store(code, std::memory_order_relaxed);
     snapshot_.transfer.store(0, std::memory_order_release);
     transfer_.reset();

@@ -30,9 +30,8 @@ public:
     void step(int64_t nowMs);
     int64_t nextDue(int64_t nowMs) const;
 
-    // For the debug trail: "load (module to PC)", "module refused".
+    // For the debug trail: "load (module to PC)".
     static const char* transferName(bool load, bool file);
-    static const char* resultName(uint8_t code);
 
 private:
     enum class Phase { Absent, Present, Restarting };

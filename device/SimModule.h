@@ -23,6 +23,11 @@ namespace kivo {
 struct SimOptions {
     static constexpr double kReferenceVolts = 13.8;
     static constexpr double kReferenceAmps = 3.0;
+    // What the steady input and load may be, wherever they are chosen.
+    static constexpr double kMinSourceVolts = 6.0;
+    static constexpr double kMaxSourceVolts = 36.0;
+    static constexpr double kMinLoadAmps = 0.0;
+    static constexpr double kMaxLoadAmps = 40.0;
 
     bool steady = false;  // no scenario, no ripple, settled at start
     bool dumb = false;    // starts with MODE 0

@@ -1,6 +1,7 @@
 #include "SocketTransport.h"
 
 #include "DebugLog.h"
+#include "PollDeadline.h"
 #include "Protocol.h"
 
 #include <cerrno>
@@ -39,18 +40,10 @@ int connectTo(const std::string& path) {
     return fd;
 }
 
-int remainingMs(Clock::time_point deadline) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return left > 0 ? static_cast<int>(left) : 0;
-}
-
+// A hang-up counts as ready: the read or write that follows says what it was.
 bool waitFor(int fd, short events, Clock::time_point deadline) {
-    pollfd entry{fd, events, 0};
-    for (;;) {
-        const int ready = poll(&entry, 1, remainingMs(deadline));
-        if (ready > 0) return (entry.revents & events) != 0 || (entry.revents & POLLHUP) != 0;
-        if (ready == 0 || errno != EINTR) return false;
-    }
+    const PollResult result = pollUntil(fd, events, deadline);
+    return result == PollResult::Ready || result == PollResult::HungUp;
 }
 
 // What a failed connect means to a user: which of the usual causes it was.

@@ -25,12 +25,12 @@ void metric(std::string& text, const std::string& backend, const char* name, con
 }
 
 void flags(std::string& text, const std::string& backend, const char* name, const char* help, std::uint16_t word,
-           const std::array<const char*, 16>& names)
+           const std::array<FlagName, 16>& names)
 {
     family(text, name, help);
     for (size_t bit = 0; bit < names.size(); ++bit) {
-        if (names[bit])
-            metric(text, backend, name, std::string("flag=\"") + names[bit] + "\"", (word >> bit) & 1u);
+        if (names[bit].tool)
+            metric(text, backend, name, std::string("flag=\"") + names[bit].tool + "\"", (word >> bit) & 1u);
     }
 }
 
@@ -58,7 +58,7 @@ std::string MetricsText(const ModuleStatus& s)
     struct Gauge {
         const char* name;
         const char* help;
-        ModuleStatus::Reading reading;
+        LiveValues::Reading reading;
     };
     static constexpr Gauge kGauges[] = {
         {"kivo_input_volts", "Input voltage (VIn).", ModuleStatus::VIn},

@@ -66,12 +66,6 @@ const Parameter* FindParameter(const std::vector<Parameter>& parameters, const s
     return nullptr;
 }
 
-std::string ParameterValue(int index)
-{
-    std::array<char, KIVO_VALUE_SIZE> value{};
-    return getKIVOVariableData(index, nullptr, value.data(), nullptr, nullptr) ? value.data() : "";
-}
-
 std::string ParametersText(const std::vector<Parameter>& parameters)
 {
     std::string text = "NAME             VALUE     UNIT  RANGE\n";

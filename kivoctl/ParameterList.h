@@ -20,8 +20,6 @@ struct Parameter {
 std::vector<Parameter> ReadParameters();
 // Null when no parameter has that name.
 const Parameter* FindParameter(const std::vector<Parameter>& parameters, const std::string& name);
-// The value as the library holds it now.
-std::string ParameterValue(int index);
 
 // For a person, for a program, and the lines of the CSV export (all UTF-8).
 std::string ParametersText(const std::vector<Parameter>& parameters);

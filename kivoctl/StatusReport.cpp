@@ -1,6 +1,7 @@
 #include "StatusReport.h"
 
 #include "StatusLabels.h"
+#include "ReadingText.h"
 #include "StatusSnapshot.h"
 #include "Utf8.h"
 #include "kivolib.h"
@@ -12,20 +13,22 @@
 namespace {
 
 struct ReadingInfo {
+    LiveValues::Reading reading;
     const char* label; // as the main window names it
     const char* key;   // in JSON
     const char* unit;  // single-byte, as our other texts
 };
 
-constexpr std::array<ReadingInfo, ModuleStatus::ReadingCount> kReadings = {{
-    {"VIn", "vin", "V"},
-    {"IIn", "iin", "A"},
-    {"VOut", "vout", "V"},
-    {"IOut", "iout", "A"},
-    {"VIgn", "vign", "V"},
-    {"POut", "pout", "W"},
-    {"VThump", "vthump", "V"},
-    {"Temperature", "temperature",
+// In the order kivoctl shows them.
+constexpr std::array<ReadingInfo, LiveValues::ReadingCount> kReadings = {{
+    {LiveValues::VIn, "VIn", "vin", "V"},
+    {LiveValues::IIn, "IIn", "iin", "A"},
+    {LiveValues::VOut, "VOut", "vout", "V"},
+    {LiveValues::IOut, "IOut", "iout", "A"},
+    {LiveValues::VIgn, "VIgn", "vign", "V"},
+    {LiveValues::POut, "POut", "pout", "W"},
+    {LiveValues::VThump, "VThump", "vthump", "V"},
+    {LiveValues::Temp, "Temperature", "temperature",
      "\xb0"
      "C"},
 }};
@@ -56,25 +59,25 @@ std::string modeText(std::uint8_t mode)
     }
 }
 
-std::string flagList(std::uint16_t word, const std::array<const char*, 16>& names)
+std::string flagList(std::uint16_t word, const std::array<FlagName, 16>& names)
 {
     std::string list;
     for (size_t bit = 0; bit < names.size(); ++bit) {
-        if (names[bit] && (word >> bit & 1u)) {
+        if (names[bit].tool && (word >> bit & 1u)) {
             if (!list.empty())
                 list += ", ";
-            list += names[bit];
+            list += names[bit].tool;
         }
     }
     return list.empty() ? "-" : list;
 }
 
-nlohmann::ordered_json flagJson(std::uint16_t word, const std::array<const char*, 16>& names)
+nlohmann::ordered_json flagJson(std::uint16_t word, const std::array<FlagName, 16>& names)
 {
     nlohmann::ordered_json flags = nlohmann::ordered_json::object();
     for (size_t bit = 0; bit < names.size(); ++bit) {
-        if (names[bit])
-            flags[names[bit]] = (word >> bit & 1u) != 0;
+        if (names[bit].tool)
+            flags[names[bit].tool] = (word >> bit & 1u) != 0;
     }
     return flags;
 }
@@ -99,13 +102,7 @@ ModuleStatus ReadStatus()
     s.mode = getKIVOMode();
     s.major = getKIVOVerMajor();
     s.minor = getKIVOVerMinor();
-    s.state = getKIVOStateMachine();
-    s.readings = {getKIVOVIn(),       getKIVOIIn(),  getKIVOVOut(),   getKIVOIOut(),
-                  getKIVOVIgnition(), getKIVOPOut(), getKIVOVThump(), getKIVOTemperature()};
-    s.inputFlags = static_cast<std::uint16_t>(getKIVOInputFlags());
-    s.outputFlags = static_cast<std::uint16_t>(getKIVOOutputFlags());
-    for (int i = 0; i < 10; ++i)
-        s.timers[static_cast<size_t>(i)] = getKIVOTimer(i);
+    static_cast<LiveValues&>(s) = ReadLiveNumbers(s.connState);
     return s;
 }
 
@@ -148,19 +145,20 @@ std::string StatusText(const ModuleStatus& s)
         text += line("Mode", modeText(s.mode));
     }
     text += line("State", FormatState(s.connState, s.state, STATE_MACHINE));
-    for (size_t r = 0; r < kReadings.size(); ++r) {
-        const bool temperature = r == ModuleStatus::Temp;
-        const std::string value = temperature ? FormatTemperature(s.readings[r]) : FormatReading(s.readings[r]);
+    for (const ReadingInfo& info : kReadings) {
+        const double reading = s.readings[info.reading];
+        const std::string value =
+            info.reading == LiveValues::Temp ? FormatTemperature(reading) : FormatReading(reading);
         char field[64];
-        std::snprintf(field, sizeof field, "%9s %s", value.c_str(), value == "---" ? "" : kReadings[r].unit);
-        text += line(kReadings[r].label, field);
+        std::snprintf(field, sizeof field, "%9s %s", value.c_str(), value == "---" ? "" : info.unit);
+        text += line(info.label, field);
     }
     text += line("Input flags", flagList(s.inputFlags, kInputFlagNames));
     text += line("Output flags", flagList(s.outputFlags, kOutputFlagNames));
     text += "Timers\n";
-    for (const TimerLabel& timer : kTimerLabels) {
+    for (const TimerName& timer : kTimerNames) {
         char row[80];
-        std::snprintf(row, sizeof row, "  %-31s %8d\n", timer.label, s.timers[static_cast<size_t>(timer.index)]);
+        std::snprintf(row, sizeof row, "  %-31s %8d\n", timer.tool, s.timers[static_cast<size_t>(timer.index)]);
         text += row;
     }
     return Latin1ToUtf8(text);
@@ -182,11 +180,11 @@ nlohmann::ordered_json StatusJson(const ModuleStatus& s)
     const std::string name = StateName(s);
     json["state_name"] = name.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(name);
     nlohmann::ordered_json readings = nlohmann::ordered_json::object();
-    for (size_t r = 0; r < kReadings.size(); ++r) {
+    for (const ReadingInfo& info : kReadings) {
         // Without a module the library's zeros are no readings.
-        const bool invalid = !s.Connected() || (r == ModuleStatus::Temp && !s.TemperatureValid());
-        readings[kReadings[r].key] =
-            invalid ? nlohmann::ordered_json() : nlohmann::ordered_json(rounded(s.readings[r]));
+        const bool invalid = !s.Connected() || (info.reading == LiveValues::Temp && !s.TemperatureValid());
+        readings[info.key] =
+            invalid ? nlohmann::ordered_json() : nlohmann::ordered_json(rounded(s.readings[info.reading]));
     }
     json["readings"] = readings;
     json["input_flag_word"] = s.inputFlags;
@@ -194,8 +192,8 @@ nlohmann::ordered_json StatusJson(const ModuleStatus& s)
     json["input_flags"] = flagJson(s.inputFlags, kInputFlagNames);
     json["output_flags"] = flagJson(s.outputFlags, kOutputFlagNames);
     nlohmann::ordered_json timers = nlohmann::ordered_json::object();
-    for (const TimerLabel& timer : kTimerLabels)
-        timers[timer.label] = s.timers[static_cast<size_t>(timer.index)];
+    for (const TimerName& timer : kTimerNames)
+        timers[timer.tool] = s.timers[static_cast<size_t>(timer.index)];
     json["timers"] = timers;
     return json;
 }

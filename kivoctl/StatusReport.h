@@ -2,6 +2,8 @@
 // words for a person, into JSON for a program, or into Prometheus metrics.
 #pragma once
 
+#include "LiveValues.h"
+
 #include <nlohmann/json.hpp>
 
 #include <array>
@@ -9,19 +11,12 @@
 #include <ctime>
 #include <string>
 
-struct ModuleStatus {
-    enum Reading { VIn, IIn, VOut, IOut, VIgn, POut, VThump, Temp, ReadingCount };
-
+struct ModuleStatus : LiveValues {
     std::time_t time = 0;
     std::uint8_t connState = 0;
     std::uint8_t mode = 255;
     unsigned major = 0;
     unsigned minor = 0;
-    int state = 0;
-    std::array<double, ReadingCount> readings{};
-    std::uint16_t inputFlags = 0;
-    std::uint16_t outputFlags = 0;
-    std::array<int, 10> timers{}; // by timer index
     std::string backend = "none"; // "usb", "socket", "sim" or "none"
 
     bool Connected() const { return connState != 0; }

@@ -1,12 +1,12 @@
 #include "Transfer.h"
 
 #include "RefusedPair.h"
+#include "ResultWords.h"
 #include "TransferTexts.h"
 #include "kivolib.h"
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <thread>
 #include <unistd.h>
 
@@ -62,7 +62,7 @@ std::string withWords(const std::string& text, unsigned char state)
 {
     char code[16];
     std::snprintf(code, sizeof code, "%x", state);
-    return text + ": " + TransferStateWords(state) + " (code " + code + ")";
+    return text + ": " + kivo::resultWords(state) + " (code " + code + ")";
 }
 
 } // namespace
@@ -105,43 +105,4 @@ TransferResult RunSaveOnTop(const std::function<bool()>& reapply)
     if (!reapply())
         return first;
     return RunSave(false);
-}
-
-std::string TransferStateWords(unsigned char state)
-{
-    switch (state) {
-    case KIVO_TRANSFER_OK:
-        return "done";
-    case KIVO_ERR_NO_MODULE:
-        return "no module, or it went away";
-    case KIVO_ERR_FILE_MISSING:
-        return "settings file missing or unreadable";
-    case KIVO_ERR_FILE_MALFORMED:
-        return "settings file malformed";
-    case KIVO_ERR_FILE_RANGE:
-        return "a value in the settings file is out of range";
-    case KIVO_ERR_FILE_WRITE:
-        return "settings file could not be written";
-    case KIVO_ERR_MODULE_REFUSED:
-        return "the module refused a value";
-    case KIVO_ERR_BUSY:
-        return "busy: another transfer or a restart was running";
-    case KIVO_ERR_ARGUMENT:
-        return "reserved argument not 0";
-    case KIVO_ERR_CHANGED:
-        return "changed meanwhile by another program";
-    default:
-        return "unknown error";
-    }
-}
-
-// The library's documented place: $XDG_CONFIG_HOME/kivo/, or ~/.config/kivo/
-// when that is unset (or not an absolute path).
-std::string SettingsFilePath()
-{
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    if (config && config[0] == '/')
-        return std::string(config) + "/kivo/settings.ini";
-    const char* home = std::getenv("HOME");
-    return std::string(home ? home : "") + "/.config/kivo/settings.ini";
 }

@@ -22,8 +22,3 @@ TransferResult RunSave(bool fromFile);
 // is loaded, reapply() puts this program's changes on top again and the save
 // is tried once more; false from reapply ends it with that failure.
 TransferResult RunSaveOnTop(const std::function<bool()>& reapply);
-
-// What a transfer's final state byte means.
-std::string TransferStateWords(unsigned char state);
-// Where the library keeps its settings file.
-std::string SettingsFilePath();

@@ -9,6 +9,7 @@
 #include "Output.h"
 #include "ParameterList.h"
 #include "ParameterTable.h"
+#include "ParameterValue.h"
 #include "ReplacingFile.h"
 #include "SettingsFile.h"
 #include "StatusReport.h"
@@ -190,16 +191,19 @@ int runFileTransfer(bool toFile)
     if (!session.WaitForModule())
         return noModule();
     const TransferResult result = toFile ? RunLoad(true) : RunSave(true);
+    // The library's own rule; without XDG_CONFIG_HOME and HOME it has no place.
+    const std::string path = kivo::SettingsFile::defaultPath();
+    const std::string place = path.empty() ? "(no place: neither XDG_CONFIG_HOME nor HOME is set)" : path;
     if (!result.succeeded && !toFile && result.finalState != KIVO_ERR_NO_MODULE) {
         // The library reads the file the same way: it says where it went wrong.
         kivo::ParameterValues values{};
         std::string fault;
-        if (kivo::SettingsFile(SettingsFilePath()).read(values, &fault) != kivo::SettingsFile::ReadOutcome::Ok)
-            return Fail(kExitTransferFailed, result.text + ", settings file " + SettingsFilePath() + ": " + fault);
+        if (kivo::SettingsFile(path).read(values, &fault) != kivo::SettingsFile::ReadOutcome::Ok)
+            return Fail(kExitTransferFailed, result.text + ", settings file " + place + ": " + fault);
     }
     if (!result.succeeded)
-        return Fail(kExitTransferFailed, result.text + ", settings file " + SettingsFilePath());
-    return Print(result.text + ": " + SettingsFilePath() + "\n") ? kExitDone : PrintFailure();
+        return Fail(kExitTransferFailed, result.text + ", settings file " + place);
+    return Print(result.text + ": " + place + "\n") ? kExitDone : PrintFailure();
 }
 
 // As kivoconf's export: a fresh load first, and the file replaced only after

@@ -3,6 +3,7 @@
 #include "CtlCommand.h"
 #include "ListeningSocket.h"
 #include "ServiceSocket.h"
+#include "SimModule.h"
 #include "SimService.h"
 
 #include <CLI/CLI.hpp>
@@ -15,6 +16,14 @@
 namespace {
 
 constexpr int kBadArguments = 2;
+
+// "Steady input voltage (6 to 36, default 13.8); scales the scenario's voltages otherwise"
+std::string steadyHelp(const char* what, double low, double high, double fallback, const char* scaled) {
+    char text[160];
+    std::snprintf(text, sizeof text, "%s (%g to %g, default %.1f); scales the scenario's %s otherwise", what, low, high,
+                  fallback, scaled);
+    return text;
+}
 
 // CLI::Range lets NaN through, as every comparison with it is false.
 CLI::Validator finiteRange(double low, double high) {
@@ -97,12 +106,15 @@ int main(int argc, char** argv) {
         app.add_option("--scenario", scenario, "Play this scenario file instead of the built-in drive");
     app.add_flag("--steady", options.sim.steady, "No drive, no ripple: ignition on, settled")->excludes(scenarioOption);
     app.add_flag("--dumb", options.sim.dumb, "The module starts in Dumb mode");
+    using kivo::SimOptions;
     app.add_option("--vin", options.sim.sourceVolts,
-                   "Steady input voltage (6 to 36, default 13.8); scales the scenario's voltages otherwise")
-        ->check(finiteRange(6.0, 36.0));
+                   steadyHelp("Steady input voltage", SimOptions::kMinSourceVolts, SimOptions::kMaxSourceVolts,
+                              SimOptions::kReferenceVolts, "voltages"))
+        ->check(finiteRange(SimOptions::kMinSourceVolts, SimOptions::kMaxSourceVolts));
     app.add_option("--load", options.sim.loadAmps,
-                   "Steady load current (0 to 40, default 3.0); scales the scenario's loads otherwise")
-        ->check(finiteRange(0.0, 40.0));
+                   steadyHelp("Steady load current", SimOptions::kMinLoadAmps, SimOptions::kMaxLoadAmps,
+                              SimOptions::kReferenceAmps, "loads"))
+        ->check(finiteRange(SimOptions::kMinLoadAmps, SimOptions::kMaxLoadAmps));
     app.add_flag("--uhid", options.uhid, "Also present the module to the kernel as a USB HID device through /dev/uhid");
     app.add_flag("--driven-clock", options.drivenClock, "For tests: the module's time moves only when a client sets it")
         ->group("");

@@ -1,6 +1,7 @@
 // Dialog templates and strings of kivoconf.
 #include "Resources.h"
 
+#include "StatusLabels.h"
 #include "WinConstants.h"
 #include "resource.h"
 
@@ -83,17 +84,6 @@ void addFlag(std::vector<DialogControl>& controls, int id, int boxX, int labelX,
 
 DialogTemplate statusPage()
 {
-    static const char* const inputs[16] = {"Protection ok", "nProtection fault", "nOpen LED", "nShort LED",
-                                           "---", "---", "---", "---", "CFG1", "CFG2", "CFG3", "Mode",
-                                           "USB Sense", "---", "---", "---"};
-    static const char* const outputs[16] = {"VIN_GOOD", "IGN_GOOD", "MOB_ALIVE_POUT", "---", "---", "---",
-                                            "IGN_RISED", "IGN_FALLED", "ENOUT", "Thump", "ctrlFREQ", "nPSW",
-                                            "---", "---", "---", "---"};
-    // Screen order of the timers: label, timer index.
-    static const std::pair<const char*, int> timers[10] = {
-        {"Init timer(ms):", 1}, {"Ign on To Output On(s):", 2}, {"Thump timer(s):", 3},
-        {"Output On To MOB pulse on(ms):", 0}, {"MOB pulse width(ms):", 4}, {"Ign cancel Timer(s):", 7},
-        {"Ign off to MOB pulse off(s):", 5}, {"Hard off timer(s):", 6}, {"VIn cnt(ms):", 8}, {"Ign cnt(ms):", 9}};
     static const int timerRows[10] = {42, 53, 64, 75, 86, 97, 108, 119, 130, 142};
 
     std::vector<DialogControl> c;
@@ -104,13 +94,14 @@ DialogTemplate statusPage()
     for (int bit = 0; bit < 16; ++bit) {
         const int y = bit < 8 ? 41 + 10 * bit : 126 + 10 * (bit - 8);
         // Input labels end before the output boxes, output labels inside the group.
-        addFlag(c, IDC_CHK_INPUT0 + bit, 14, 27, 68, y, inputs[bit]);
-        addFlag(c, IDC_CHK_OUTPUT0 + bit, 97, 112, 62, y, outputs[bit]);
+        addFlag(c, IDC_CHK_INPUT0 + bit, 14, 27, 68, y, kInputFlagNames[static_cast<size_t>(bit)].page);
+        addFlag(c, IDC_CHK_OUTPUT0 + bit, 97, 112, 62, y, kOutputFlagNames[static_cast<size_t>(bit)].page);
     }
     c.push_back(groupBox("Timers", 183, 32, 179, 126));
     for (int row = 0; row < 10; ++row) {
-        c.push_back(label(timers[row].first, 187, timerRows[row], 106, 10, SS_RIGHT));
-        c.push_back({IDC_TIMER0 + timers[row].second, ControlClass::Static, "---", 297, timerRows[row], 63, 10,
+        const TimerName& timer = kTimerNames[static_cast<size_t>(row)];
+        c.push_back(label(timer.page, 187, timerRows[row], 106, 10, SS_RIGHT));
+        c.push_back({IDC_TIMER0 + timer.index, ControlClass::Static, "---", 297, timerRows[row], 63, 10,
                      SS_CENTER});
     }
     c.push_back(groupBox("Log", 183, 160, 179, 50));

@@ -1,10 +1,7 @@
 #include "PopupValues.h"
 
+#include "ReadingText.h"
 #include "kivolib.h"
-
-#include <climits>
-#include <cmath>
-#include <cstdio>
 
 namespace {
 
@@ -17,46 +14,25 @@ std::string ModeText()
 
 } // namespace
 
-std::string FormatReading(double value, char unit)
-{
-    char text[400]; // room for the widest double with two decimals
-    std::snprintf(text, sizeof(text), "%.02f%c", value, unit);
-    return text;
-}
-
-std::string FormatTemperature(double celsius)
-{
-    if (!(celsius < KIVO_NO_TEMPERATURE))
-        return "---";
-    const double whole = std::trunc(celsius);
-    const int degrees = whole < INT_MIN ? INT_MIN : static_cast<int>(whole);
-    char text[32];
-    std::snprintf(text, sizeof(text),
-                  "%d\xB0"
-                  "C",
-                  degrees);
-    return text;
-}
-
 std::string ReadValueText(int item)
 {
     switch (item) {
     case 0:
         return ModeText();
     case 1:
-        return FormatReading(getKIVOVIn(), 'V');
+        return FormatPopupReading(getKIVOVIn(), 'V');
     case 2:
-        return FormatReading(getKIVOIIn(), 'A');
+        return FormatPopupReading(getKIVOIIn(), 'A');
     case 3:
-        return FormatReading(getKIVOVIgnition(), 'V');
+        return FormatPopupReading(getKIVOVIgnition(), 'V');
     case 4:
-        return FormatReading(getKIVOVOut(), 'V');
+        return FormatPopupReading(getKIVOVOut(), 'V');
     case 5:
-        return FormatReading(getKIVOIOut(), 'A');
+        return FormatPopupReading(getKIVOIOut(), 'A');
     case 6:
-        return FormatReading(getKIVOPOut(), 'W');
+        return FormatPopupReading(getKIVOPOut(), 'W');
     case 7:
-        return FormatTemperature(getKIVOTemperature());
+        return FormatPopupTemperature(getKIVOTemperature());
     default:
         return {};
     }

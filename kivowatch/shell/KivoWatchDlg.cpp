@@ -10,6 +10,7 @@
 #include "BackendText.h"
 #include "DesktopNotifications.h"
 #include "NotificationArea.h"
+#include "ParameterValue.h"
 #include "popup/PopupValues.h"
 
 #include <cmath>
@@ -23,28 +24,6 @@ constexpr UINT kWatchPeriodMs = 1000;
 constexpr const char* kSettingsSection = "Kivo Tray";
 constexpr const char* kNotifySetting = "Notify";
 const UINT g_uStartedAgain = RegisterWindowMessage(kStartedAgainMessage);
-
-// The value of the module's parameter of that name in the library's copy,
-// divided by `scale`; NaN when there is none. `index` remembers where the
-// name was found (-1: not yet), so a tick reads one record, not the table.
-double ParameterValue(const char* name, double scale, int& index)
-{
-    char found[KIVO_NAME_SIZE];
-    char value[KIVO_VALUE_SIZE];
-    if (index < 0 || !getKIVOVariableData(index, found, value, nullptr, nullptr) || std::strcmp(found, name) != 0) {
-        index = -1;
-        const int count = getKIVOMaxVariableCnt();
-        for (int i = 0; i < count && index < 0; ++i) {
-            if (getKIVOVariableData(i, found, value, nullptr, nullptr) && std::strcmp(found, name) == 0)
-                index = i;
-        }
-        if (index < 0)
-            return NAN;
-    }
-    char* end = nullptr;
-    const double parsed = std::strtod(value, &end);
-    return end != value ? parsed / scale : NAN;
-}
 
 } // namespace
 
@@ -150,8 +129,8 @@ ModuleReading CKivoWatchDlg::ReadModule()
     reading.vIn = getKIVOVIn();
     reading.temperature = getKIVOTemperature();
     reading.state = getKIVOStateMachine();
-    reading.vinOff = ParameterValue("VIN_OFF", 1000.0, m_nVinOffIndex); // millivolts
-    reading.tempLimit = ParameterValue("TEMP_LIMIT", 1.0, m_nTempLimitIndex);
+    reading.vinOff = ParameterNumber("VIN_OFF", 1000.0, m_nVinOffIndex); // millivolts
+    reading.tempLimit = ParameterNumber("TEMP_LIMIT", 1.0, m_nTempLimitIndex);
     return reading;
 }
 

@@ -1,7 +1,7 @@
 #include "shell/ModuleAlerts.h"
 
 #include "kivolib.h"
-#include "popup/PopupValues.h"
+#include "ReadingText.h"
 
 #include <cstdio>
 #include <string>
@@ -72,8 +72,8 @@ platform::DesktopNotification AlertNotification(ModuleAlert alert, const ModuleR
                 Urgency::Critical, "battery"};
     case ModuleAlert::Overheating:
         return {"Kivo: running hot",
-                "Temperature " + FormatTemperature(r.temperature) + ", the module switches its output off above " +
-                    FormatTemperature(r.tempLimit) + " (TEMP_LIMIT).",
+                "Temperature " + FormatPopupTemperature(r.temperature) + ", the module switches its output off above " +
+                    FormatPopupTemperature(r.tempLimit) + " (TEMP_LIMIT).",
                 Urgency::Critical, "temperature"};
     case ModuleAlert::LowVin:
         return {"Kivo: output off, input too low",

@@ -221,8 +221,8 @@ private slots:
         row("transfer's link lost", "1", LoadLinkLost,
             {load + "started",
              "libkivo: module gone: no valid reply to ReadParameter: the simulated link lost the reply (fail-next-transfer)",
-             load + "ended: 101 (no module)"});
-        row("transfer refused at once", "1", LoadWithoutModule, {load + "refused: 101 (no module)"});
+             load + "ended: 101 (no module, or it went away)"});
+        row("transfer refused at once", "1", LoadWithoutModule, {load + "refused: 101 (no module, or it went away)"});
         row("contradicting set refused", "1", SaveContradictingSet,
             {"libkivo: save (PC to module) started",
              "libkivo: the module refused the set: VIN_OFF (20000) must be below VIN_ON (10500)",
