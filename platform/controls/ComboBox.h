@@ -17,3 +17,8 @@ public:
     int SelectString(int start, const std::string& text);
     void ResetContent();
 };
+
+namespace platform {
+// Default handling of this control's messages, for its window record.
+LRESULT ComboBoxDefaultProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, bool& handled);
+} // namespace platform

@@ -16,6 +16,7 @@ BOOL CListCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id)
     view->setFocusPolicy((style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
     HWND hWnd =
         platform::CreateWindowRecord(view, WindowKind::ListView, style, 0, static_cast<int>(id), nullptr, &AfxWndProc);
+    hWnd->controlProc = &platform::ListViewDefaultProc;
     hWnd->object = this;
     m_hWnd = hWnd;
     view->Attach(hWnd);

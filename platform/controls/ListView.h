@@ -80,4 +80,7 @@ private:
     int m_rowHeight;
 };
 
+// Default handling of a list view's messages, for its window record.
+LRESULT ListViewDefaultProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, bool& handled);
+
 } // namespace platform

@@ -12,3 +12,8 @@ public:
     int SetPos(int position) { return static_cast<int>(SendMessage(PBM_SETPOS, static_cast<WPARAM>(position))); }
     int GetPos() const { return static_cast<int>(SendMessage(PBM_GETPOS)); }
 };
+
+namespace platform {
+// Default handling of this control's messages, for its window record.
+LRESULT ProgressDefaultProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, bool& handled);
+} // namespace platform

@@ -15,3 +15,8 @@ public:
     int GetRangeMin() const { return static_cast<int>(SendMessage(TBM_GETRANGEMIN)); }
     int GetRangeMax() const { return static_cast<int>(SendMessage(TBM_GETRANGEMAX)); }
 };
+
+namespace platform {
+// Default handling of this control's messages, for its window record.
+LRESULT TrackbarDefaultProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, bool& handled);
+} // namespace platform

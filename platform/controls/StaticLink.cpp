@@ -1,5 +1,12 @@
 #include "StaticLink.h"
 
+#include "Cursor.h"
+#include "Dc.h"
+#include "MessageMap.h"
+#include "Resources.h"
+#include "ShellApi.h"
+#include "WinApi.h"
+
 IMPLEMENT_DYNAMIC(CStaticLink, CStatic)
 
 BEGIN_MESSAGE_MAP(CStaticLink, CStatic)

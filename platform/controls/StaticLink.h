@@ -3,7 +3,8 @@
 // the shell.
 #pragma once
 
-#include "Afx.h"
+#include "Font.h"
+#include "Static.h"
 
 #include <string>
 

@@ -1,9 +1,13 @@
 #include "DialogBuilder.h"
 
+#include "Button.h"
+#include "ComboBox.h"
 #include "Dialog.h"
 #include "FieldWidthValidator.h"
 #include "Font.h"
 #include "GroupBox.h"
+#include "ProgressCtrl.h"
+#include "SliderCtrl.h"
 #include "WinApi.h"
 #include "WindowRecord.h"
 
@@ -28,6 +32,23 @@ int mulDiv(int value, int numerator, int denominator)
 }
 
 QString qtText(const std::string& s) { return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size())); }
+
+// The default handling of a kind of control; statics and edits have none of their own.
+ControlProc controlProc(WindowKind kind)
+{
+    switch (kind) {
+    case WindowKind::Button:
+        return &ButtonDefaultProc;
+    case WindowKind::ComboBox:
+        return &ComboBoxDefaultProc;
+    case WindowKind::Progress:
+        return &ProgressDefaultProc;
+    case WindowKind::Trackbar:
+        return &TrackbarDefaultProc;
+    default:
+        return nullptr;
+    }
+}
 
 // A control's style as its window gets it. A template may give only the
 // style bits of its kind, as resource scripts do; such a control gets the
@@ -295,6 +316,7 @@ HWND CreateControl(const DialogControl& c, HWND dialog, SIZE baseUnits)
     if (style & WS_DISABLED)
         widget->setEnabled(false);
     HWND record = CreateWindowRecord(widget, kind, style, c.exStyle, c.id, nullptr, nullptr);
+    record->controlProc = controlProc(kind);
 
     if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
         const bool manualCheck = (c.style & BS_TYPEMASK) == BS_CHECKBOX;

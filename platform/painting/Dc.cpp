@@ -2,11 +2,9 @@
 
 #include "Brush.h"
 #include "Font.h"
+#include "PaintSource.h"
 #include "Pen.h"
-#include "MessageBridge.h"
 #include "Resources.h"
-#include "WindowRecord.h"
-#include "Wnd.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -29,8 +27,8 @@ CDC::~CDC() = default;
 
 QPainter* CDC::Painter()
 {
-    if (!m_painter && m_paintWindow) {
-        m_painter = platform::MessageBridge::instance().paintPainter(m_paintWindow);
+    if (!m_painter && m_paintWindow && platform::PaintSource::Installed()) {
+        m_painter = platform::PaintSource::Installed()->paintPainter(m_paintWindow);
         if (m_painter)
             ApplyFont();
     }
@@ -87,10 +85,15 @@ void CDC::ApplyFont()
 {
     if (!m_painter)
         return;
-    if (m_font && m_font->HasFont())
+    if (m_font && m_font->HasFont()) {
         m_painter->setFont(m_font->QtFont());
-    else if (m_paintWindow && m_paintWindow->widget)
-        m_painter->setFont(m_paintWindow->widget->font());
+        return;
+    }
+    platform::PaintSource* source = platform::PaintSource::Installed();
+    if (!m_paintWindow || !source)
+        return;
+    if (const std::optional<QFont> font = source->windowFont(m_paintWindow))
+        m_painter->setFont(*font);
 }
 
 void CDC::FillSolidRect(const RECT* rect, COLORREF color)
@@ -291,5 +294,3 @@ BOOL CDC::BitBlt(int x, int y, int width, int height, CDC* source, int xSource, 
     p->drawImage(available.topLeft() - wanted.topLeft() + QPoint(x, y), image, available);
     return TRUE;
 }
-
-CPaintDC::CPaintDC(CWnd* wnd) : CDC(wnd ? wnd->m_hWnd : nullptr) {}

@@ -13,7 +13,6 @@
 class CBrush;
 class CFont;
 class CPen;
-class CWnd;
 class QPainter;
 
 constexpr int TRANSPARENT = 1;
@@ -126,12 +125,6 @@ protected:
     CPoint m_position;
     HBITMAP m_bitmap = nullptr;
     std::vector<State> m_saved;
-};
-
-// The context of a window's paint event.
-class CPaintDC : public CDC {
-public:
-    explicit CPaintDC(CWnd* wnd);
 };
 
 namespace platform {

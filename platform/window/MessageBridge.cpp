@@ -143,6 +143,7 @@ MessageBridge::MessageBridge()
     menuFont.setPixelSize(12);
     QApplication::setFont(menuFont);
     AnnounceWorkAreaChanges(this);
+    PaintSource::Install(this);
     // Alt+Space opens the system menu before a focused button takes the space.
     // A filter of its own: this object already filters every window, and as
     // the program's filter too it would hand each window's events over twice.
@@ -219,6 +220,13 @@ QPainter* MessageBridge::paintPainter(HWND hWnd)
         return (*it)->painter.get();
     }
     return nullptr;
+}
+
+std::optional<QFont> MessageBridge::windowFont(HWND hWnd) const
+{
+    if (!hWnd->widget)
+        return std::nullopt;
+    return hWnd->widget->font();
 }
 
 bool MessageBridge::deliver(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)

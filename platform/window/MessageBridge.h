@@ -2,6 +2,7 @@
 // layer: one object per process, created with the first window.
 #pragma once
 
+#include "PaintSource.h"
 #include "WinConstants.h"
 
 #include <QImage>
@@ -23,7 +24,7 @@ struct ToolkitEventFrame {
     bool passToToolkit = false;
 };
 
-class MessageBridge : public QObject {
+class MessageBridge : public QObject, public PaintSource {
 public:
     static MessageBridge& instance();
 
@@ -37,8 +38,8 @@ public:
     // Where the pointer was at the last mouse event, in screen coordinates;
     // asking the display server on every message would cost a round trip.
     POINT lastCursorPos() const { return m_lastCursorPos; }
-    // The painter of the paint event being delivered to hWnd, opened on demand.
-    QPainter* paintPainter(HWND hWnd);
+    QPainter* paintPainter(HWND hWnd) override;
+    std::optional<QFont> windowFont(HWND hWnd) const override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

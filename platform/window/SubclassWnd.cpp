@@ -1,6 +1,8 @@
 #include "SubclassWnd.h"
 
 #include "SubclassWndMap.h"
+#include "WinApi.h"
+#include "Wnd.h"
 
 IMPLEMENT_DYNAMIC(CSubclassWnd, CObject)
 

@@ -4,7 +4,8 @@
 // message first and passes it on, until the window's own procedure gets it.
 #pragma once
 
-#include "Afx.h"
+#include "Object.h"
+#include "WinTypes.h"
 
 class CSubclassWnd : public CObject {
     DECLARE_DYNAMIC(CSubclassWnd)

@@ -1,6 +1,7 @@
 #include "SubclassWndMap.h"
 
 #include "SubclassWnd.h"
+#include "WinApi.h"
 
 CSubclassWndMap::CSubclassWndMap() : CMapPtrToPtr(10) {}
 

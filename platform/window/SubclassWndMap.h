@@ -2,7 +2,8 @@
 // hook of its chain. A window is in it exactly while a hook is attached.
 #pragma once
 
-#include "Afx.h"
+#include "MapPtrToPtr.h"
+#include "WinTypes.h"
 
 class CSubclassWnd;
 

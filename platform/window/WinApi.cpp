@@ -214,25 +214,8 @@ LRESULT DefWindowProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
 
     bool handled = false;
     LRESULT result = 0;
-    switch (hWnd->kind) {
-    case WindowKind::Button:
-        result = platform::ButtonDefaultProc(hWnd, message, wParam, lParam, handled);
-        break;
-    case WindowKind::ComboBox:
-        result = platform::ComboBoxDefaultProc(hWnd, message, wParam, lParam, handled);
-        break;
-    case WindowKind::ListView:
-        result = platform::ListViewDefaultProc(hWnd, message, wParam, lParam, handled);
-        break;
-    case WindowKind::Progress:
-        result = platform::ProgressDefaultProc(hWnd, message, wParam, lParam, handled);
-        break;
-    case WindowKind::Trackbar:
-        result = platform::TrackbarDefaultProc(hWnd, message, wParam, lParam, handled);
-        break;
-    default:
-        break;
-    }
+    if (hWnd->controlProc)
+        result = hWnd->controlProc(hWnd, message, wParam, lParam, handled);
     if (handled)
         return result;
 

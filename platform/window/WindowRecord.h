@@ -30,13 +30,17 @@ struct LayeredState {
 
 enum class WindowKind { Window, Dialog, Button, Static, Edit, ComboBox, ListView, Progress, Trackbar };
 
+// A control's default handling of a message; sets handled when it took the message.
+using ControlProc = LRESULT (*)(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, bool& handled);
+
 struct HWND__ {
     QPointer<QWidget> widget;
     WindowKind kind = WindowKind::Window;
-    WNDPROC proc = nullptr;        // the procedure slot
-    CWnd* object = nullptr;        // the CWnd attached to this window
-    std::unique_ptr<CWnd> wrapper; // handed out by FromHandle while no object is attached
-    DWORD style = 0;               // WS_VISIBLE and WS_DISABLED are read from the widget
+    WNDPROC proc = nullptr;            // the procedure slot
+    ControlProc controlProc = nullptr; // a control's default handling, given by its creator
+    CWnd* object = nullptr;            // the CWnd attached to this window
+    std::unique_ptr<CWnd> wrapper;     // handed out by FromHandle while no object is attached
+    DWORD style = 0;                   // WS_VISIBLE and WS_DISABLED are read from the widget
     DWORD exStyle = 0;
     int id = 0;
     HWND owner = nullptr;           // of a top-level window
@@ -65,12 +69,5 @@ HWND FindLive(std::uint64_t serial);
 HWND TopLevelWindow(HWND hWnd);
 // Every live window whose widget is a window of its own, oldest first.
 std::vector<HWND> TopLevelWindows();
-
-// Default handling of control messages, by kind of control.
-LRESULT ButtonDefaultProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, bool& handled);
-LRESULT ComboBoxDefaultProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, bool& handled);
-LRESULT ListViewDefaultProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, bool& handled);
-LRESULT ProgressDefaultProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, bool& handled);
-LRESULT TrackbarDefaultProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, bool& handled);
 
 } // namespace platform

@@ -1,10 +1,8 @@
-#include "DataExchange.h"
+#include "Ddx.h"
 
 #include "ComboBox.h"
 #include "WinApi.h"
 #include "Wnd.h"
-
-HWND CDataExchange::PrepareCtrl(int id) const { return ::GetDlgItem(m_pDlgWnd->m_hWnd, id); }
 
 void DDX_Text(CDataExchange* dx, int id, std::string& value)
 {

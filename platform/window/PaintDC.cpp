@@ -1,0 +1,5 @@
+#include "PaintDC.h"
+
+#include "Wnd.h"
+
+CPaintDC::CPaintDC(CWnd* wnd) : CDC(wnd ? wnd->m_hWnd : nullptr) {}
