@@ -1,6 +1,6 @@
 #include "StatusSnapshot.h"
 
-#include "kivolib.h"
+#include "kivo/kivolib.h"
 
 #include <cstdio>
 

@@ -2,7 +2,7 @@
 
 #include "RefusedPair.h"
 #include "TransferTexts.h"
-#include "kivolib.h"
+#include "kivo/kivolib.h"
 
 #include <chrono>
 #include <cstdio>

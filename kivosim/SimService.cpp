@@ -1,6 +1,6 @@
 #include "SimService.h"
 
-#include "Protocol.h"
+#include "protocol/Protocol.h"
 
 #include <algorithm>
 #include <cerrno>

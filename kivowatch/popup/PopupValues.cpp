@@ -1,6 +1,6 @@
 #include "PopupValues.h"
 
-#include "kivolib.h"
+#include "kivo/kivolib.h"
 
 #include <climits>
 #include <cmath>

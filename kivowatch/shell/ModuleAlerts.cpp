@@ -1,6 +1,6 @@
 #include "shell/ModuleAlerts.h"
 
-#include "kivolib.h"
+#include "kivo/kivolib.h"
 #include "popup/PopupValues.h"
 
 #include <cstdio>

@@ -2,7 +2,7 @@
 // uncommitted or failed replacement leaves behind, and that the text and then
 // the rename reach the disk. This program's own fsync and rename stand in for
 // the C library's (the replacing file is linked into it) and record the calls.
-#include "ReplacingFile.h"
+#include "base/ReplacingFile.h"
 
 #include <QtTest>
 
