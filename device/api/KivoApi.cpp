@@ -3,7 +3,7 @@
 
 #include "engine/Library.h"
 #include "parameters/ParameterTable.h"
-#include "sim/Sequencer.h"
+#include "protocol/ModuleState.h"
 
 #include <algorithm>
 #include <cstring>
@@ -29,11 +29,10 @@ void copyText(char* buffer, std::size_t size, const char* text) {
 
 extern "C" {
 
-using Names = kivo::Sequencer;
-const char* const STATE_MACHINE[11] = {Names::kStateNames[0], Names::kStateNames[1], Names::kStateNames[2],
-                                       Names::kStateNames[3], Names::kStateNames[4], Names::kStateNames[5],
-                                       Names::kStateNames[6], Names::kStateNames[7], Names::kStateNames[8],
-                                       Names::kStateNames[9], Names::kStateNames[10]};
+using Names = kivo::ModuleState;
+const char* const STATE_MACHINE[11] = {Names::kNames[0], Names::kNames[1], Names::kNames[2], Names::kNames[3],
+                                       Names::kNames[4], Names::kNames[5], Names::kNames[6], Names::kNames[7],
+                                       Names::kNames[8], Names::kNames[9], Names::kNames[10]};
 
 bool kivoOpenDeviceHandler(int refreshMs) { return Library::instance().open(refreshMs); }
 void kivoCloseDeviceHandler(void) { Library::instance().close(); }

@@ -166,7 +166,7 @@ bool Library::control(const ModuleControl& command) {
     if (!session_ || !command.acceptable()) return false;
     if (SimTransport* sim = session_->backend.sim) {
         bool applied = false;
-        sim->control(sessionNow(), [&](SimModule& module) { applied = command.applyTo(module); });
+        sim->control(sessionNow(), [&](SimModule& module) { applied = module.apply(command); });
         return applied;
     }
     if (SocketTransport* socket = session_->backend.socket) {

@@ -1,7 +1,7 @@
 #include "protocol/ModuleControl.h"
 
 #include "protocol/Protocol.h"
-#include "sim/SimModule.h"
+#include "protocol/TransferFault.h"
 
 #include <cmath>
 
@@ -13,9 +13,9 @@ bool ModuleControl::acceptable() const {
     case Kind::Plugged:
         return value == 0.0 || value == 1.0;
     case Kind::InputVoltage:
-        return value >= 0.0 && value <= Scenario::kMaxVolts;
+        return value >= 0.0 && value <= kMaxVolts;
     case Kind::Load:
-        return value >= 0.0 && value <= Scenario::kMaxAmps;
+        return value >= 0.0 && value <= kMaxAmps;
     case Kind::FailNextTransfer:
         return TransferFault::decode(value).has_value();
     case Kind::Status:
@@ -39,32 +39,6 @@ std::optional<ModuleControl> ModuleControl::decode(const std::vector<uint8_t>& p
         return std::nullopt;
     }
     return ModuleControl{static_cast<Kind>(payload[0]), protocol::getInt32(payload.data() + 1) / 1000.0};
-}
-
-bool ModuleControl::applyTo(SimModule& module) const {
-    if (!acceptable()) return false;
-    switch (kind) {
-    case Kind::Ignition:
-        module.setIgnition(value != 0.0);
-        return true;
-    case Kind::InputVoltage:
-        module.setSourceVoltage(value);
-        return true;
-    case Kind::Load:
-        module.setLoad(value);
-        return true;
-    case Kind::Plugged:
-        module.setPlugged(value != 0.0);
-        return true;
-    case Kind::FailNextTransfer:
-        module.failNextTransfer(*TransferFault::decode(value));
-        return true;
-    case Kind::Status:
-    case Kind::Quit:
-    case Kind::Clock:
-        return false;
-    }
-    return false;
 }
 
 }  // namespace kivo

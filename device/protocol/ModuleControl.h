@@ -10,19 +10,21 @@
 
 namespace kivo {
 
-class SimModule;
-
 struct ModuleControl {
     enum class Kind : uint8_t {
         Ignition = 1,      // value 1 on, 0 off
         InputVoltage,      // volts
         Load,              // amperes
         Plugged,           // value 1 plugged in, 0 unplugged
-        FailNextTransfer,  // value a TransferFault (Scenario.h); 0: any transfer, the module refuses
+        FailNextTransfer,  // value a TransferFault; 0: any transfer, the module refuses
         Status,            // service only: its live state as text
         Quit,              // service only: ends it
         Clock              // service with a driven clock only: module time to value seconds
     };
+
+    // The most input voltage and load a command sets; scenarios keep to them too.
+    static constexpr double kMaxVolts = 40.0;
+    static constexpr double kMaxAmps = 40.0;
 
     Kind kind = Kind::Status;
     double value = 0.0;
@@ -33,10 +35,6 @@ struct ModuleControl {
     // For an acceptable command only: a value out of range may not fit.
     std::vector<uint8_t> encode() const;
     static std::optional<ModuleControl> decode(const std::vector<uint8_t>& payload);
-
-    // Applies the module's own kinds; false for the service's kinds and for an
-    // unacceptable value.
-    bool applyTo(SimModule& module) const;
 };
 
 }  // namespace kivo

@@ -13,6 +13,9 @@
 #ifndef KIVO_SCENARIO_H
 #define KIVO_SCENARIO_H
 
+#include "protocol/ModuleControl.h"
+#include "protocol/TransferFault.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -21,22 +24,6 @@
 #include <vector>
 
 namespace kivo {
-
-// Which transfer an injected failure hits.
-enum class TransferKind : uint8_t { Any = 0, Save = 1, Load = 2 };
-
-// An injected failure: the next transfer of a kind fails halfway, the module
-// refusing one parameter exchange or, with linkLost, its reply to it lost as
-// on a bad cable. Carried as one number: the kind, plus 4 when the link is lost.
-struct TransferFault {
-    TransferKind kind = TransferKind::Any;
-    bool linkLost = false;
-
-    double encode() const { return static_cast<double>(static_cast<int>(kind) + (linkLost ? 4 : 0)); }
-    static std::optional<TransferFault> decode(double value);
-    // "save", "load" or "any"; nothing for another word.
-    static std::optional<TransferKind> kindNamed(std::string_view word);
-};
 
 struct ScenarioStep {
     enum class Kind { Ignition, SourceVolts, Load, Ambient, Unplug, Plug, FailNextTransfer, Loop };
@@ -51,8 +38,8 @@ class Scenario {
 public:
     static constexpr std::size_t kMaxBytes = 256 * 1024;
     static constexpr std::size_t kMaxLineLength = 200;
-    static constexpr double kMaxVolts = 40.0;
-    static constexpr double kMaxAmps = 40.0;
+    static constexpr double kMaxVolts = ModuleControl::kMaxVolts;
+    static constexpr double kMaxAmps = ModuleControl::kMaxAmps;
     static constexpr double kMinAmbient = -40.0;
     static constexpr double kMaxAmbient = 85.0;
     static constexpr double kMaxSeconds = 7 * 24 * 3600.0;

@@ -7,6 +7,7 @@
 #define KIVO_SEQUENCER_H
 
 #include "parameters/ParameterTable.h"
+#include "protocol/ModuleState.h"
 
 #include <array>
 #include <cstdint>
@@ -15,21 +16,9 @@ namespace kivo {
 
 class Sequencer {
 public:
-    // The numbers are the library's state numbers (STATE_MACHINE order).
-    enum State : int32_t {
-        kInit = 0,
-        kIdle,
-        kIgnWait,
-        kOutOn,
-        kMobOn,
-        kRunning,
-        kIgnOffWait,
-        kMobOff,
-        kHardOffWait,
-        kLowVin,
-        kDumbOn,
-        kStateCount
-    };
+    // The module's states, by their numbers in the live block.
+    using State = ModuleState::Value;
+    using enum ModuleState::Value;
     // Timer numbers as the status page labels them.
     enum Timer : int {
         kOutToMobTimer = 0,  // ms
@@ -45,9 +34,6 @@ public:
         kTimerCount
     };
     static constexpr int32_t kInitTimeMs = 1000;
-    static constexpr const char* kStateNames[kStateCount] = {"INIT",          "IDLE",    "IGN_WAIT",     "OUT_ON",
-                                                             "MOB_ON",        "RUNNING", "IGN_OFF_WAIT", "MOB_OFF",
-                                                             "HARD_OFF_WAIT", "LOW_VIN", "DUMB_ON"};
 
     Sequencer();
 

@@ -128,6 +128,33 @@ void SimModule::failNextTransfer(TransferFault fault) {
     faultCountdown_ = kGoodExchangesBeforeFailure + 1;
 }
 
+bool SimModule::apply(const ModuleControl& command) {
+    if (!command.acceptable()) return false;
+    using Kind = ModuleControl::Kind;
+    switch (command.kind) {
+    case Kind::Ignition:
+        setIgnition(command.value != 0.0);
+        return true;
+    case Kind::InputVoltage:
+        setSourceVoltage(command.value);
+        return true;
+    case Kind::Load:
+        setLoad(command.value);
+        return true;
+    case Kind::Plugged:
+        setPlugged(command.value != 0.0);
+        return true;
+    case Kind::FailNextTransfer:
+        failNextTransfer(*TransferFault::decode(command.value));
+        return true;
+    case Kind::Status:
+    case Kind::Quit:
+    case Kind::Clock:
+        return false;
+    }
+    return false;
+}
+
 std::optional<Frame> SimModule::handle(const Frame& request, Peer& peer) {
     silence_ = !plugged_                    ? "the simulated module is unplugged"
                : phase_ == Phase::Rebooting ? "the simulated module is restarting"

@@ -7,6 +7,7 @@
 #include "parameters/ParameterTable.h"
 #include "protocol/FrameCodec.h"
 #include "protocol/LiveBlock.h"
+#include "protocol/ModuleControl.h"
 #include "sim/Computer.h"
 #include "sim/PowerStage.h"
 #include "sim/Scenario.h"
@@ -75,6 +76,9 @@ public:
     void setPlugged(bool plugged) { plugged_ = plugged; }
     // The next transfer of the fault's kind fails at its tenth parameter exchange.
     void failNextTransfer(TransferFault fault = {});
+    // Applies a command of the module's own kinds; false for the service's
+    // kinds and for an unacceptable value.
+    bool apply(const ModuleControl& command);
 
     LiveBlock live() const;
     const SimInputs& inputs() const { return inputs_; }
