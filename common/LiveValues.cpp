@@ -1,6 +1,6 @@
 #include "LiveValues.h"
 
-#include "kivolib.h"
+#include "kivo/kivolib.h"
 
 LiveValues ReadLiveNumbers(std::uint8_t connState)
 {

@@ -1,6 +1,6 @@
 #include "ParameterValue.h"
 
-#include "kivolib.h"
+#include "kivo/kivolib.h"
 
 #include <array>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "ReadingText.h"
 
-#include "kivolib.h"
+#include "kivo/kivolib.h"
 
 #include <climits>
 #include <cmath>

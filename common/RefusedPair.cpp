@@ -1,6 +1,6 @@
 #include "RefusedPair.h"
 
-#include "kivolib.h"
+#include "kivo/kivolib.h"
 
 #include <array>
 

@@ -1,7 +1,7 @@
 #include "StatusSnapshot.h"
 
 #include "ReadingText.h"
-#include "kivolib.h"
+#include "kivo/kivolib.h"
 
 #include <cstdio>
 

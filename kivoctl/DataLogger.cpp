@@ -7,7 +7,7 @@
 #include "Output.h"
 #include "StatusSnapshot.h"
 #include "StopSignals.h"
-#include "kivolib.h"
+#include "kivo/kivolib.h"
 
 #include <memory>
 #include <sys/stat.h>

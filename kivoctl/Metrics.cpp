@@ -1,7 +1,7 @@
 #include "Metrics.h"
 
 #include "StatusLabels.h"
-#include "kivolib.h"
+#include "kivo/kivolib.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,7 +1,7 @@
 #include "ModuleSession.h"
 
 #include "StopSignals.h"
-#include "kivolib.h"
+#include "kivo/kivolib.h"
 
 #include <chrono>
 #include <thread>

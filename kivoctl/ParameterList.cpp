@@ -2,7 +2,7 @@
 
 #include "ParameterCsv.h"
 #include "Utf8.h"
-#include "kivolib.h"
+#include "kivo/kivolib.h"
 
 #include <array>
 #include <cstdio>

@@ -4,8 +4,8 @@
 #include "ReadingText.h"
 #include "StatusSnapshot.h"
 #include "Utf8.h"
-#include "kivolib.h"
-#include "kivosim.h"
+#include "kivo/kivolib.h"
+#include "kivo/kivosim.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,9 +1,9 @@
 #include "Transfer.h"
 
 #include "RefusedPair.h"
-#include "ResultWords.h"
+#include "base/ResultWords.h"
 #include "TransferTexts.h"
-#include "kivolib.h"
+#include "kivo/kivolib.h"
 
 #include <chrono>
 #include <cstdio>

@@ -8,15 +8,15 @@
 #include "ModuleSession.h"
 #include "Output.h"
 #include "ParameterList.h"
-#include "ParameterTable.h"
 #include "ParameterValue.h"
-#include "ReplacingFile.h"
-#include "SettingsFile.h"
 #include "StatusReport.h"
 #include "StopSignals.h"
 #include "Transfer.h"
 #include "Utf8.h"
-#include "kivolib.h"
+#include "base/ReplacingFile.h"
+#include "kivo/kivolib.h"
+#include "parameters/ParameterTable.h"
+#include "parameters/SettingsFile.h"
 
 #include <CLI/CLI.hpp>
 

@@ -1,8 +1,8 @@
 #include "CtlCommand.h"
 
-#include "Protocol.h"
-#include "Scenario.h"
-#include "SocketTransport.h"
+#include "protocol/Protocol.h"
+#include "sim/Scenario.h"
+#include "transport/SocketTransport.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -2,7 +2,7 @@
 #ifndef KIVOSIM_CTLCOMMAND_H
 #define KIVOSIM_CTLCOMMAND_H
 
-#include "ModuleControl.h"
+#include "protocol/ModuleControl.h"
 
 #include <optional>
 #include <string>

@@ -1,6 +1,6 @@
 #include "ListeningSocket.h"
 
-#include "SocketTransport.h"
+#include "transport/SocketTransport.h"
 
 #include <cerrno>
 #include <cstdio>

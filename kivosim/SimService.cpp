@@ -1,6 +1,7 @@
 #include "SimService.h"
 
-#include "Protocol.h"
+#include "protocol/ModuleState.h"
+#include "protocol/Protocol.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -205,7 +206,7 @@ Frame SimService::control(const Frame& request) {
     case ModuleControl::Kind::Clock:
         break;
     default:
-        command->applyTo(module_);
+        module_.apply(*command);
         followPlug();
         break;
     }
@@ -223,7 +224,7 @@ std::string SimService::status() const {
     appendLine(text, "ignition", inputs.ignition ? "1" : "0");
     appendLine(text, "source_volts", fixed(inputs.sourceVolts, 2));
     appendLine(text, "load_amps", fixed(inputs.loadAmps, 2));
-    appendLine(text, "state", Sequencer::kStateNames[live.state]);
+    appendLine(text, "state", ModuleState::kNames[live.state]);
     appendLine(text, "mode", std::to_string(live.mode));
     appendLine(text, "vin", fixed(live.vinMv / 1000.0, 3));
     appendLine(text, "iin", fixed(live.iinMa / 1000.0, 3));

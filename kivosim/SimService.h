@@ -8,10 +8,10 @@
 #ifndef KIVOSIM_SIMSERVICE_H
 #define KIVOSIM_SIMSERVICE_H
 
-#include "FrameCodec.h"
-#include "ModuleControl.h"
-#include "SimModule.h"
 #include "UhidDevice.h"
+#include "protocol/FrameCodec.h"
+#include "protocol/ModuleControl.h"
+#include "sim/SimModule.h"
 
 #include <chrono>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "UhidDevice.h"
 
-#include "UsbId.h"
+#include "protocol/UsbId.h"
 
 #include <cerrno>
 #include <cstring>

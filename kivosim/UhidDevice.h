@@ -4,7 +4,7 @@
 #ifndef KIVOSIM_UHIDDEVICE_H
 #define KIVOSIM_UHIDDEVICE_H
 
-#include "HidReports.h"
+#include "protocol/HidReports.h"
 
 #include <cstdint>
 #include <functional>

@@ -2,9 +2,9 @@
 // `kivosim ctl` to steer it.
 #include "CtlCommand.h"
 #include "ListeningSocket.h"
-#include "ServiceSocket.h"
-#include "SimModule.h"
+#include "sim/SimModule.h"
 #include "SimService.h"
+#include "transport/ServiceSocket.h"
 
 #include <CLI/CLI.hpp>
 

@@ -1,8 +1,8 @@
 // What the programs pay for the library: one getter call, a whole poll tick
 // of getters, against a bare function call, and one refresh of the link
 // (simulated module included) on the driven clock.
-#include "kivolib.h"
-#include "kivosim.h"
+#include "kivo/kivolib.h"
+#include "kivo/kivosim.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,10 +1,10 @@
 // One refresh of the live readings as the link makes it: from the embedded
 // module in the same process, and over the socket from a kivosim process
 // (the round trip the socket back end adds). Run: build/bench/bench_kivosim
-#include "FrameCodec.h"
-#include "Protocol.h"
-#include "SimTransport.h"
-#include "SocketTransport.h"
+#include "protocol/FrameCodec.h"
+#include "protocol/Protocol.h"
+#include "sim/SimTransport.h"
+#include "transport/SocketTransport.h"
 
 #include <benchmark/benchmark.h>
 

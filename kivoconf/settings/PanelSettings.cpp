@@ -2,10 +2,10 @@
 
 #include "ParameterCsv.h"
 #include "RefusedPair.h"
-#include "ReplacingFile.h"
 #include "TransferTexts.h"
+#include "base/ReplacingFile.h"
 #include "editor/ReadDialog.h"
-#include "kivolib.h"
+#include "kivo/kivolib.h"
 #include "resource.h"
 #include "shell/KIVODlg.h"
 

@@ -2,7 +2,7 @@
 
 #include "AboutDlg.h"
 #include "LogFormat.h"
-#include "kivolib.h"
+#include "kivo/kivolib.h"
 #include "resource.h"
 #include "settings/PanelSettings.h"
 #include "status/PanelStatus.h"

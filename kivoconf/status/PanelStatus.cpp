@@ -1,7 +1,7 @@
 #include "PanelStatus.h"
 
 #include "CommandText.h"
-#include "kivolib.h"
+#include "kivo/kivolib.h"
 #include "resource.h"
 #include "shell/KIVODlg.h"
 

@@ -1,7 +1,7 @@
 #include "PopupValues.h"
 
 #include "ReadingText.h"
-#include "kivolib.h"
+#include "kivo/kivolib.h"
 
 namespace {
 

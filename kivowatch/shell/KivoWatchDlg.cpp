@@ -1,7 +1,7 @@
 #include "shell/KivoWatchDlg.h"
 
-#include "kivolib.h"
-#include "kivosim.h"
+#include "kivo/kivolib.h"
+#include "kivo/kivosim.h"
 #include "popup/SkinCommand.h"
 #include "resource.h"
 #include "shell/AboutDlg.h"

@@ -1,7 +1,7 @@
 #include "shell/ModuleAlerts.h"
 
-#include "kivolib.h"
 #include "ReadingText.h"
+#include "kivo/kivolib.h"
 
 #include <cstdio>
 #include <string>

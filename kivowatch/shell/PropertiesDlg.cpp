@@ -1,6 +1,6 @@
 #include "shell/PropertiesDlg.h"
 
-#include "kivolib.h"
+#include "kivo/kivolib.h"
 #include "resource.h"
 
 #include <cstdio>

@@ -2,14 +2,14 @@
 // set, which back end the library took and why, a module found and gone and
 // why, how each transfer ended, the replies it refused; unset, nothing but
 // the warnings every user gets. The library runs on the driven clock.
-#include "DebugLog.h"
-#include "FrameCodec.h"
-#include "Library.h"
-#include "Link.h"
-#include "Protocol.h"
-#include "SimModule.h"
-#include "SocketTransport.h"
 #include "StderrCapture.h"
+#include "base/DebugLog.h"
+#include "engine/Library.h"
+#include "engine/Link.h"
+#include "protocol/FrameCodec.h"
+#include "protocol/Protocol.h"
+#include "sim/SimModule.h"
+#include "transport/SocketTransport.h"
 
 #include <QtTest>
 

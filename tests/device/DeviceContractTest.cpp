@@ -3,8 +3,8 @@
 // naming the kivosim program, the same contract runs over the socket back
 // end: each simulated module is then a service of its own, started per test.
 // With KIVO_TEST_HIDRAW_LOOPBACK set, the module sits behind the usb back end.
-#include "kivolib.h"
-#include "kivosim.h"
+#include "kivo/kivolib.h"
+#include "kivo/kivosim.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 // KIVO_DEVICE texts: what each names, and for a text that is refused, the
 // one reason the warning gives (a value out of range with its range).
-#include "DeviceOptions.h"
+#include "engine/DeviceOptions.h"
 
 #include <QtTest>
 

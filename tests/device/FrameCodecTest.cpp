@@ -1,6 +1,6 @@
 // The link framing: frames survive any split of the stream, junk and broken
 // frames are skipped without losing the good frame after them.
-#include "FrameCodec.h"
+#include "protocol/FrameCodec.h"
 
 #include <QtTest>
 

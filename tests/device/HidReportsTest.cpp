@@ -1,7 +1,7 @@
 // Link frames in 64-byte HID reports: any frame survives the trip, and a
 // broken report sequence drops the frame without losing the next one.
-#include "HidReports.h"
-#include "UsbId.h"
+#include "protocol/HidReports.h"
+#include "protocol/UsbId.h"
 
 #include <QtTest>
 

@@ -3,7 +3,7 @@
 // the rename reach the disk. This program's own fsync and rename stand in for
 // the C library's (the replacing file is linked into it) and record the calls.
 #include "FileContents.h"
-#include "ReplacingFile.h"
+#include "base/ReplacingFile.h"
 
 #include <QtTest>
 

@@ -1,10 +1,10 @@
 // Scenario files: what the parser refuses (whole, with FILE:LINE and what
 // was expected), how a scenario plays (ramps, events, loop, scaling), and
 // that every shipped scenario does to the module what its name promises.
-#include "Protocol.h"
-#include "Scenario.h"
-#include "ScenarioPlayer.h"
-#include "SimModule.h"
+#include "protocol/Protocol.h"
+#include "sim/Scenario.h"
+#include "sim/ScenarioPlayer.h"
+#include "sim/SimModule.h"
 
 #include <QtTest>
 

@@ -1,5 +1,5 @@
 // The settings file's text: what a hostile or hand-edited file does to a load.
-#include "SettingsFormat.h"
+#include "parameters/SettingsFormat.h"
 
 #include <QtTest>
 

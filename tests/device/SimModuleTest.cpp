@@ -2,9 +2,9 @@
 // machine in each mode, with the timers and flags the status page labels
 // promise, the endless default drive, and the power stage's physics; and the
 // firmware's side of saving, with several programs at once.
-#include "SimModule.h"
+#include "sim/SimModule.h"
 
-#include "Protocol.h"
+#include "protocol/Protocol.h"
 
 #include <QtTest>
 

@@ -3,8 +3,8 @@
 // usb back end finds it, reads it and follows its unplugging. Needs
 // /dev/uhid; where there is none, kivosim must say so and exit non-zero,
 // and the test reports itself skipped (exit code 77).
-#include "kivolib.h"
-#include "kivosim.h"
+#include "kivo/kivolib.h"
+#include "kivo/kivosim.h"
 
 #include <QProcess>
 #include <QtTest>

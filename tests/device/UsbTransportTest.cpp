@@ -1,13 +1,13 @@
 // The usb back end through its seams: a fake hidraw device (a SOCK_SEQPACKET
 // socket pair keeps report boundaries as hidraw does) whose far end plays the
 // simulated module, well or badly, and a fake list of plugged-in modules.
-#include "DebugLog.h"
-#include "HidrawTransport.h"
-#include "Protocol.h"
-#include "SimTransport.h"
 #include "StderrCapture.h"
-#include "UsbFirstTransport.h"
-#include "UsbTransport.h"
+#include "base/DebugLog.h"
+#include "protocol/Protocol.h"
+#include "sim/SimTransport.h"
+#include "transport/HidrawTransport.h"
+#include "transport/UsbFirstTransport.h"
+#include "transport/UsbTransport.h"
 
 #include <QElapsedTimer>
 #include <QtTest>

@@ -2,8 +2,8 @@
 // size: no crash, no frame over the largest size, and every frame it yields
 // splits into reports that assemble to the same bytes. Input: reports, each
 // as one length byte and that many bytes.
-#include "FrameCodec.h"
-#include "HidReports.h"
+#include "protocol/FrameCodec.h"
+#include "protocol/HidReports.h"
 
 #include <cstdlib>
 

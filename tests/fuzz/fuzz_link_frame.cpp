@@ -1,8 +1,8 @@
 // The link framing on an arbitrary byte stream fed in arbitrary pieces: no
 // crash, every frame it yields encodes back to a frame that decodes the same,
 // and a live-data payload decodes without reading past its end.
-#include "FrameCodec.h"
-#include "LiveBlock.h"
+#include "protocol/FrameCodec.h"
+#include "protocol/LiveBlock.h"
 
 #include <cstdlib>
 

@@ -1,7 +1,7 @@
 // Scenario files: any text either parses or is refused with FILE:LINE, and
 // whatever parses plays a while on a module without a fault.
-#include "Scenario.h"
-#include "SimModule.h"
+#include "sim/Scenario.h"
+#include "sim/SimModule.h"
 
 #include <cstdlib>
 #include <string_view>

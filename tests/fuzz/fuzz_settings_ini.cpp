@@ -1,6 +1,6 @@
 // The settings file parser on arbitrary bytes: it must never crash, and what
 // it accepts must be in range and survive writing and reading back.
-#include "SettingsFormat.h"
+#include "parameters/SettingsFormat.h"
 
 #include <cstdlib>
 #include <string_view>

@@ -2,13 +2,13 @@
 // module, ctl commands, a service that dies and comes back, clients that
 // misbehave, the limits, the command line, socket activation. Every service
 // runs on the private runtime folder of this test.
-#include "FrameCodec.h"
 #include "ListeningSocket.h"
-#include "Protocol.h"
 #include "SimService.h"
-#include "SocketTransport.h"
-#include "kivolib.h"
-#include "kivosim.h"
+#include "kivo/kivolib.h"
+#include "kivo/kivosim.h"
+#include "protocol/FrameCodec.h"
+#include "protocol/Protocol.h"
+#include "transport/SocketTransport.h"
 
 #include <QDir>
 #include <QElapsedTimer>

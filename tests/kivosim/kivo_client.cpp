@@ -6,7 +6,7 @@
 //   kivo_client restart           restarts the module
 //   kivo_client open MS           keeps the library open for MS, then closes it
 // KIVO_DEVICE chooses the back end as for every program.
-#include "kivolib.h"
+#include "kivo/kivolib.h"
 
 #include <chrono>
 #include <cstdio>

@@ -3,7 +3,7 @@
 #include "CallLog.h"
 #include "FakeParameter.h"
 #include "PolledByte.h"
-#include "kivolib.h"
+#include "kivo/kivolib.h"
 
 #include <array>
 #include <functional>

@@ -1,7 +1,7 @@
 // Checks the parts of the fake whose behaviour later tests lean on without
 // seeing it: polled queues and the playing of transfer scripts.
 #include "FakeKivo.h"
-#include "kivolib.h"
+#include "kivo/kivolib.h"
 
 #include <QTest>
 
