@@ -1,7 +1,7 @@
 #include "StatusReport.h"
 
-#include "StatusLabels.h"
 #include "ReadingText.h"
+#include "StatusLabels.h"
 #include "StatusSnapshot.h"
 #include "Utf8.h"
 #include "kivo/kivolib.h"

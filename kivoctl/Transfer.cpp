@@ -1,8 +1,8 @@
 #include "Transfer.h"
 
 #include "RefusedPair.h"
-#include "base/ResultWords.h"
 #include "TransferTexts.h"
+#include "base/ResultWords.h"
 #include "kivo/kivolib.h"
 
 #include <chrono>

@@ -2,8 +2,8 @@
 // `kivosim ctl` to steer it.
 #include "CtlCommand.h"
 #include "ListeningSocket.h"
-#include "sim/SimModule.h"
 #include "SimService.h"
+#include "sim/SimModule.h"
 #include "transport/ServiceSocket.h"
 
 #include <CLI/CLI.hpp>

@@ -1,7 +1,6 @@
 // The C functions of kivolib.h. Getters read the snapshot and nothing else.
-#include "kivo/kivolib.h"
-
 #include "engine/Library.h"
+#include "kivo/kivolib.h"
 #include "parameters/ParameterTable.h"
 #include "protocol/ModuleState.h"
 

@@ -1,7 +1,6 @@
 // The C functions of kivosim.h.
-#include "kivo/kivosim.h"
-
 #include "engine/Library.h"
+#include "kivo/kivosim.h"
 
 using kivo::Library;
 using kivo::ModuleControl;

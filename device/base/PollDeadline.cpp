@@ -1,7 +1,6 @@
 #include "base/PollDeadline.h"
 
 #include <cerrno>
-
 #include <poll.h>
 
 namespace kivo {

@@ -1,4 +1,5 @@
 #include "parameters/ParameterTable.h"
+
 #include "base/TextTrim.h"
 
 #include <cstdio>

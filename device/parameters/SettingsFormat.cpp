@@ -1,4 +1,5 @@
 #include "parameters/SettingsFormat.h"
+
 #include "base/TextTrim.h"
 
 #include <algorithm>

@@ -1,9 +1,8 @@
 #include "sim/SimHidrawTransport.h"
 
 #include <cerrno>
-#include <thread>
-
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace kivo {

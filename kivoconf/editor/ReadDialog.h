@@ -3,9 +3,8 @@
 // with OK only once the library has taken the new value.
 #pragma once
 
-#include "ValueEditors.h"
-
 #include "Afx.h"
+#include "ValueEditors.h"
 
 #include <array>
 #include <string>

@@ -3,9 +3,8 @@
 // file, and the two restarts.
 #pragma once
 
-#include "GridList.h"
-
 #include "Afx.h"
+#include "GridList.h"
 
 #include <memory>
 

@@ -1,8 +1,7 @@
 #include "KIVOApp.h"
 
-#include "KIVODlg.h"
-
 #include "AppUserModel.h"
+#include "KIVODlg.h"
 
 BOOL CKIVOApp::InitInstance()
 {

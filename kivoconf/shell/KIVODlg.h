@@ -2,10 +2,9 @@
 // the status and settings pages, the 250 ms poll cycle and the CSV logger.
 #pragma once
 
+#include "Afx.h"
 #include "LogFile.h"
 #include "StatusSnapshot.h"
-
-#include "Afx.h"
 
 #include <cstdint>
 #include <ctime>

@@ -2,9 +2,8 @@
 // debug dump, the logger's controls and the debug console.
 #pragma once
 
-#include "StatusSnapshot.h"
-
 #include "Afx.h"
+#include "StatusSnapshot.h"
 
 #include <array>
 #include <string>

@@ -1,9 +1,8 @@
 #include "shell/KivoWatchApp.h"
 
-#include "shell/KivoWatchDlg.h"
-
 #include "AppUserModel.h"
 #include "SingleInstance.h"
+#include "shell/KivoWatchDlg.h"
 
 #include <cstdio>
 

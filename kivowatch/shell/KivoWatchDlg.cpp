@@ -1,17 +1,16 @@
 #include "shell/KivoWatchDlg.h"
 
-#include "kivo/kivolib.h"
-#include "kivo/kivosim.h"
-#include "popup/SkinCommand.h"
-#include "resource.h"
-#include "shell/AboutDlg.h"
-#include "shell/PropertiesDlg.h"
-
 #include "BackendText.h"
 #include "DesktopNotifications.h"
 #include "NotificationArea.h"
 #include "ParameterValue.h"
+#include "kivo/kivolib.h"
+#include "kivo/kivosim.h"
 #include "popup/PopupValues.h"
+#include "popup/SkinCommand.h"
+#include "resource.h"
+#include "shell/AboutDlg.h"
+#include "shell/PropertiesDlg.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -10,8 +10,8 @@
 
 #include <QEventLoop>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 

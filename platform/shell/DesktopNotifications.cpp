@@ -3,11 +3,11 @@
 #include "SessionBus.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QGuiApplication>
 
 #include <cstdio>
 #include <map>

@@ -6,8 +6,8 @@
 #include "Menu.h"
 #include "WinConstants.h"
 
-#include <QPointer>
 #include <QImage>
+#include <QPointer>
 #include <QRegion>
 #include <QWidget>
 

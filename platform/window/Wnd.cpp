@@ -6,6 +6,7 @@
 #include "MessageBox.h"
 #include "MessageBridge.h"
 #include "MessageMap.h"
+#include "Resources.h"
 #include "WinApi.h"
 #include "WinApp.h"
 #include "WindowRecord.h"
@@ -13,8 +14,6 @@
 #include <QDateTime>
 #include <QIcon>
 #include <QWidget>
-
-#include "Resources.h"
 
 IMPLEMENT_DYNAMIC(CWnd, CCmdTarget)
 
