@@ -40,10 +40,19 @@ within() {
   done
 }
 
+# The status fields that tell which module answered, from kivoctl's JSON.
+brief() {
+  local fields
+  fields=$(echo "$1" | grep -o '"\(connection\|backend\|mode\|vin\)":[^,]*' | tr '\n' ' ')
+  echo "${fields:-$1}"
+}
+
 hidraw_present() { ls /dev/hidraw* >/dev/null 2>&1; }
 last_watch_line() { tail -n 1 /tmp/watch.log 2>/dev/null; }
 watch_says() { last_watch_line | grep -q "$1"; }
 watch_connected_usb() { watch_says '"connection":"connected"' && watch_says '"backend":"usb"'; }
+
+echo "VM-INFO /init started at $(seconds "$(now)") s since boot"
 
 # Without /dev/uhid, kivosim --uhid refuses and names what is missing.
 out=$(timeout 10 kivosim --uhid --steady --socket /tmp/refused.sock 2>&1)
@@ -71,7 +80,11 @@ if [ -x /kivo/bin/device_contract ]; then
   fi
 fi
 
-kivosim --uhid --steady >/tmp/kivosim.log 2>&1 &
+# The service listens away from the default socket, so that with
+# KIVO_DEVICE unset the library has no simulator service to fall back on:
+# whatever module it finds came through the kernel.
+SOCKET=/run/kivosim-ctl.sock
+kivosim --uhid --steady --socket "$SOCKET" >/tmp/kivosim.log 2>&1 &
 if within 1000 hidraw_present; then
   ok hidraw_node
 else
@@ -85,7 +98,7 @@ if [ $rc -eq 0 ] && echo "$out" | grep -q '"backend":"usb"' && echo "$out" | gre
   echo "$out" | grep -q '"mode":"automotive"' && echo "$out" | grep -q '"vin":13\.[789][0-9]*[,}]'; then
   ok status_over_usb
 else
-  fail status_over_usb "exit $rc: $out"
+  fail status_over_usb "exit $rc: $(brief "$out")"
 fi
 
 out=$(timeout 20 kivoctl get VOUT_SET 2>&1)
@@ -117,29 +130,38 @@ fi
 kivoctl status --watch 0.1 --json >/tmp/watch.log 2>&1 &
 watcher=$!
 if within 1000 watch_connected_usb; then
+  # Timed from the service's answer: the start of kivosim ctl is no part of it.
+  kivosim ctl --socket "$SOCKET" unplug >/dev/null || fail unplug "kivosim ctl unplug failed"
   start=$(now)
-  kivosim ctl unplug >/dev/null || fail unplug "kivosim ctl unplug failed"
   if within 300 watch_says '"connection":"no module"'; then
     took=$(($(now) - start))
-    if [ $took -le 100 ]; then ok "unplug (no module after $(seconds $took) s)"; else fail unplug "no module only after $(seconds $took) s"; fi
+    if [ $took -le 100 ]; then
+      ok "unplug (no module after $(seconds $took) s)"
+    else
+      fail unplug "no module only after $(seconds $took) s"
+    fi
   else
-    fail unplug "still a module 3 s after unplugging: $(last_watch_line)"
+    fail unplug "still a module 3 s after unplugging: $(brief "$(last_watch_line)")"
   fi
   hidraw_present && fail unplug "/dev/hidraw* still there"
 
+  kivosim ctl --socket "$SOCKET" plug >/dev/null || fail plug "kivosim ctl plug failed"
   start=$(now)
-  kivosim ctl plug >/dev/null || fail plug "kivosim ctl plug failed"
   if within 400 watch_connected_usb; then
     took=$(($(now) - start))
-    if [ $took -le 200 ]; then ok "plug (back after $(seconds $took) s)"; else fail plug "back only after $(seconds $took) s"; fi
+    if [ $took -le 200 ]; then
+      ok "plug (back after $(seconds $took) s)"
+    else
+      fail plug "back only after $(seconds $took) s"
+    fi
   else
-    fail plug "no module 4 s after plugging in: $(last_watch_line)"
+    fail plug "no module 4 s after plugging in: $(brief "$(last_watch_line)")"
   fi
 else
-  fail unplug "kivoctl status --watch saw no module over USB: $(last_watch_line)"
+  fail unplug "kivoctl status --watch saw no module over USB: $(brief "$(last_watch_line)")"
 fi
-kill $watcher
-timeout 5 kivosim ctl quit >/dev/null || fail quit "kivosim ctl quit failed"
+kill $watcher 2>/dev/null
+timeout 5 kivosim ctl --socket "$SOCKET" quit >/dev/null || fail quit "kivosim ctl quit failed"
 
-echo "VM-END"
+echo "VM-END at $(seconds "$(now)") s since boot"
 poweroff -f

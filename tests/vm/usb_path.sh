@@ -13,7 +13,11 @@ KIVOCTL=$3
 CONTRACT=$4
 HERE=$(dirname "$(realpath "$0")")
 MODULES=(hid uhid hid-generic) # in the order they load: the others need hid
-BOOT_SECONDS=300
+BOOT_SECONDS=180
+
+# Folders of this run, removed however it ends.
+TEMPORARY=()
+trap 'rm -rf "${TEMPORARY[@]}"' EXIT
 
 fail() {
   echo "FAIL: $*" >&2
@@ -24,7 +28,8 @@ for tool in qemu-system-x86_64 busybox cpio apt-cache apt-get dpkg-deb; do
   command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/setup installs it)"
 done
 # A dynamic busybox would need its libraries in the guest.
-ldd "$(command -v busybox)" >/dev/null 2>&1 && fail "busybox is not the static one (scripts/setup installs busybox-static)"
+ldd "$(command -v busybox)" >/dev/null 2>&1 &&
+  fail "busybox is not the static one (scripts/setup installs busybox-static)"
 
 # The module's dependencies, as modinfo would print them.
 module_depends() { tr '\0' '\n' <"$1" | sed -n 's/^depends=//p'; }
@@ -33,7 +38,8 @@ module_depends() { tr '\0' '\n' <"$1" | sed -n 's/^depends=//p'; }
 # cache already holds it, and keeps only vmlinuz and the three modules.
 fetch_kernel() {
   local cache=$BUILD/vm/kernel package
-  package=$(apt-cache depends linux-image-amd64 2>/dev/null | sed -n 's/^ *Depends: \(linux-image-[0-9][^ ]*-amd64\)$/\1/p' | head -n 1)
+  package=$(apt-cache depends linux-image-amd64 2>/dev/null |
+    sed -n 's/^ *Depends: \(linux-image-[0-9][^ ]*-amd64\)$/\1/p' | head -n 1)
   if [ -z "$package" ]; then
     [ -f "$cache/package" ] && return 0
     fail "apt does not know linux-image-amd64 (run apt-get update), and no kernel is cached in $cache"
@@ -43,6 +49,7 @@ fetch_kernel() {
   echo "downloading $package into $cache"
   local work
   work=$(mktemp -d "$BUILD/vm/download.XXXXXX") || fail "cannot make a folder under $BUILD/vm"
+  TEMPORARY+=("$work")
   (cd "$work" && timeout 600 apt-get download -q "$package") >"$work/apt.log" 2>&1 ||
     fail "could not download $package (no network?): $(tail -n 3 "$work/apt.log")"
   # Only the four files needed, not the whole package's 400 MB.
@@ -65,7 +72,6 @@ fetch_kernel() {
   echo "$package" >"$work/kernel/package"
   rm -rf "$cache"
   mv "$work/kernel" "$cache"
-  rm -rf "$work"
 }
 
 mkdir -p "$BUILD/vm" || fail "cannot make $BUILD/vm"
@@ -83,7 +89,7 @@ for module in "${MODULES[@]}"; do
 done
 
 STAGE=$(mktemp -d "$BUILD/vm/stage.XXXXXX") || fail "cannot make a folder under $BUILD/vm"
-trap 'rm -rf "$STAGE"' EXIT
+TEMPORARY+=("$STAGE")
 ROOT=$STAGE/root
 mkdir -p "$ROOT"/{bin,kivo/bin,kivo/modules} || exit 1
 cp "$(command -v busybox)" "$ROOT/bin/busybox"
@@ -124,10 +130,10 @@ timeout "$BOOT_SECONDS" qemu-system-x86_64 -accel "$accel" -cpu max -m 768 -node
 qemu_status=${PIPESTATUS[0]}
 echo "the virtual machine ran $((SECONDS - started)) s"
 
-grep -E '^VM-CHECK ' "$CONSOLE"
+grep -E '^VM-(CHECK|INFO|END) ' "$CONSOLE"
 if [ "$qemu_status" -eq 124 ]; then
   reason="the virtual machine did not end within $BOOT_SECONDS s"
-elif ! grep -qx 'VM-END' "$CONSOLE"; then
+elif ! grep -q '^VM-END ' "$CONSOLE"; then
   reason="the guest did not run all its checks (qemu exit $qemu_status)"
 elif grep -q '^VM-CHECK fail ' "$CONSOLE"; then
   reason="$(grep -c '^VM-CHECK fail ' "$CONSOLE") of the guest's checks failed"
@@ -137,6 +143,6 @@ else
   echo "PASS"
   exit 0
 fi
-echo "--- the console's last lines ---"
-tail -n 40 "$CONSOLE"
+echo "--- the console's last other lines ---"
+grep -Ev '^VM-(CHECK|INFO|END) ' "$CONSOLE" | tail -n 40
 fail "$reason"
