@@ -104,6 +104,8 @@ for program in "${programs[@]}"; do
   [ -x "$program" ] || fail "$program is not built"
   cp "$program" "$ROOT/kivo/bin/"
 done
+missing=$(ldd "${programs[@]}" | grep 'not found')
+[ -z "$missing" ] || fail "libraries not found for the programs: $missing"
 libraries=$(ldd "${programs[@]}" | sed -n 's/.*=> \(\/[^ ]*\) .*/\1/p; s/^\s*\(\/[^ ]*\) (.*/\1/p' | sort -u)
 libdirs=()
 for library in $libraries; do
