@@ -34,17 +34,15 @@ ldd "$(command -v busybox)" >/dev/null 2>&1 &&
 # The module's dependencies, as modinfo would print them.
 module_depends() { tr '\0' '\n' <"$1" | sed -n 's/^depends=//p'; }
 
-# Fetches the kernel package that linux-image-amd64 depends on, unless the
-# cache already holds it, and keeps only vmlinuz and the three modules.
+# Fetches the kernel package that linux-image-amd64 depends on, unless one
+# is cached (any will do: asking apt costs seconds each run), and keeps
+# only vmlinuz and the three modules.
 fetch_kernel() {
   local cache=$BUILD/vm/kernel package
+  [ -f "$cache/package" ] && return 0
   package=$(apt-cache depends linux-image-amd64 2>/dev/null |
     sed -n 's/^ *Depends: \(linux-image-[0-9][^ ]*-amd64\)$/\1/p' | head -n 1)
-  if [ -z "$package" ]; then
-    [ -f "$cache/package" ] && return 0
-    fail "apt does not know linux-image-amd64 (run apt-get update), and no kernel is cached in $cache"
-  fi
-  [ "$(cat "$cache/package" 2>/dev/null)" = "$package" ] && return 0
+  [ -n "$package" ] || fail "apt does not know linux-image-amd64 (run apt-get update)"
 
   echo "downloading $package into $cache"
   local work
@@ -77,6 +75,7 @@ fetch_kernel() {
 mkdir -p "$BUILD/vm" || fail "cannot make $BUILD/vm"
 fetch_kernel
 KERNEL=$BUILD/vm/kernel
+echo "kernel: $(cat "$KERNEL/package")"
 
 # Each module loads after those it needs.
 loaded=()
