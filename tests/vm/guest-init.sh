@@ -63,7 +63,8 @@ else
   fail uhid_missing_refused "exit $rc, said: $out"
 fi
 
-for module in hid uhid hid-generic; do
+# In the order the host checked against their dependencies.
+for module in $MODULES; do
   insmod "/kivo/modules/$module.ko" || fail modules "insmod $module.ko failed"
 done
 if [ -c /dev/uhid ]; then ok modules; else fail modules "no /dev/uhid after loading the modules"; fi

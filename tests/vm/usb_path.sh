@@ -63,7 +63,6 @@ fetch_kernel() {
     case "$file" in
     *.ko) mv "$file" "$work/kernel/$module.ko" ;;
     *.ko.xz) xz -dc "$file" >"$work/kernel/$module.ko" || fail "cannot unpack $file" ;;
-    *.ko.zst) zstd -qdc "$file" >"$work/kernel/$module.ko" || fail "cannot unpack $file" ;;
     *) fail "$module: unknown kind of module file $file" ;;
     esac
   done
@@ -81,7 +80,7 @@ echo "kernel: $(cat "$KERNEL/package")"
 loaded=()
 for module in "${MODULES[@]}"; do
   for needed in $(module_depends "$KERNEL/$module.ko" | tr ',' ' '); do
-    [[ " ${loaded[*]} " == *" ${needed//_/-} "* || " ${loaded[*]} " == *" $needed "* ]] ||
+    [[ " ${loaded[*]} " == *" ${needed//_/-} "* ]] ||
       fail "$module needs $needed, which is not loaded before it"
   done
   loaded+=("$module")
@@ -115,16 +114,16 @@ done
 (
   IFS=:
   echo "export LD_LIBRARY_PATH=${libdirs[*]}"
+  IFS=' '
+  echo "MODULES='${MODULES[*]}'"
 ) >"$ROOT/kivo/environment"
 
 (cd "$ROOT" && find . | cpio -o -H newc --quiet) >"$STAGE/initrd.cpio" || fail "cannot make the initramfs"
 
-accel=tcg
-[ -w /dev/kvm ] && accel=kvm:tcg
 CONSOLE=$BUILD/vm/console.log
 echo "booting the virtual machine (console in $CONSOLE)"
 started=$SECONDS
-timeout "$BOOT_SECONDS" qemu-system-x86_64 -accel "$accel" -cpu max -m 768 -nodefaults -no-user-config \
+timeout "$BOOT_SECONDS" qemu-system-x86_64 -accel tcg -cpu max -m 768 -nodefaults -no-user-config \
   -display none -serial stdio -monitor none -no-reboot \
   -kernel "$KERNEL/vmlinuz" -initrd "$STAGE/initrd.cpio" \
   -append "console=ttyS0 quiet panic=-1" </dev/null 2>&1 | tr -d '\r' >"$CONSOLE"
