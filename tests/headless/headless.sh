@@ -84,6 +84,10 @@ for program in kivoconf kivowatch; do
   [ ! -e "$STAGE/usr/bin/$program" ] || fail "$program installed without the desktop programs"
 done
 check_stage "$STAGE"
+# The library's ABI is its C interface alone: no C++ name, which would
+# change with the compiler, is exported.
+cxx_names=$(nm -D --defined-only "$(find "$STAGE" -name 'libkivo.so.*' -type f | head -n 1)" | awk '$3 ~ /^_Z/')
+[ -z "$cxx_names" ] || fail "libkivo exports C++ names: $(head -n 3 <<<"$cxx_names")"
 
 # A third party's build: the compiler sees the stage only through kivo.pc.
 PC_DIR=$(dirname "$(find "$STAGE" -name kivo.pc | head -n 1)")
