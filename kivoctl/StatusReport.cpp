@@ -5,7 +5,6 @@
 #include "StatusSnapshot.h"
 #include "Utf8.h"
 #include "kivo/kivolib.h"
-#include "kivo/kivosim.h"
 
 #include <cmath>
 #include <cstdio>

@@ -2,7 +2,6 @@
 
 #include "RefusedPair.h"
 #include "TransferTexts.h"
-#include "base/ResultWords.h"
 #include "kivo/kivolib.h"
 
 #include <chrono>
@@ -62,7 +61,7 @@ std::string withWords(const std::string& text, unsigned char state)
 {
     char code[16];
     std::snprintf(code, sizeof code, "%x", state);
-    return text + ": " + kivo::resultWords(state) + " (code " + code + ")";
+    return text + ": " + kivoResultText(state) + " (code " + code + ")";
 }
 
 } // namespace

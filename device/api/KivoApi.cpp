@@ -1,4 +1,5 @@
 // The C functions of kivolib.h. Getters read the snapshot and nothing else.
+#include "base/ResultWords.h"
 #include "engine/Library.h"
 #include "kivo/kivolib.h"
 #include "parameters/ParameterTable.h"
@@ -35,6 +36,10 @@ const char* const STATE_MACHINE[11] = {Names::kNames[0], Names::kNames[1], Names
 
 bool kivoOpenDeviceHandler(int refreshMs) { return Library::instance().open(refreshMs); }
 void kivoCloseDeviceHandler(void) { Library::instance().close(); }
+
+int kivoLibraryVersion(void) { return KIVO_VERSION; }
+const char* kivoDeviceBackend(void) { return Library::instance().backend(); }
+const char* kivoResultText(int code) { return kivo::resultWords(code); }
 
 unsigned char isKIVOConnected(void) { return live().connectionState(); }
 unsigned char getKIVOMode(void) { return live().mode.load(kRelaxed); }

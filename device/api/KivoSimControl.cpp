@@ -15,8 +15,6 @@ extern "C" {
 
 void kivoSimUseDrivenClock(bool driven) { Library::instance().useDrivenClock(driven); }
 
-const char* kivoDeviceBackend(void) { return Library::instance().backend(); }
-
 void kivoSimUseHidrawLoopback(bool loopback) { Library::instance().useHidrawLoopback(loopback); }
 
 bool kivoSimAdvance(int ms) { return Library::instance().advance(ms); }

@@ -4,7 +4,7 @@
 
 namespace kivo {
 
-const char* resultWords(uint8_t code) {
+const char* resultWords(int code) {
     switch (code) {
     case KIVO_TRANSFER_OK:
         return "done";

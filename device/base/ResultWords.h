@@ -3,12 +3,11 @@
 #ifndef KIVO_RESULTWORDS_H
 #define KIVO_RESULTWORDS_H
 
-#include <cstdint>
-
 namespace kivo {
 
 // "done" for KIVO_TRANSFER_OK, "unknown error" for a code without words.
-const char* resultWords(uint8_t code);
+// An int, as the library's callers pass one: 356 is no KIVO_TRANSFER_OK.
+const char* resultWords(int code);
 
 }  // namespace kivo
 

@@ -1,7 +1,7 @@
 #include "AboutDlg.h"
 
 #include "BackendText.h"
-#include "kivo/kivosim.h"
+#include "kivo/kivolib.h"
 #include "resource.h"
 
 CAboutDlg::CAboutDlg() : CDialog(IDD_ABOUTBOX) {}

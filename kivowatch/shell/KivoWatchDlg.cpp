@@ -5,7 +5,6 @@
 #include "NotificationArea.h"
 #include "ParameterValue.h"
 #include "kivo/kivolib.h"
-#include "kivo/kivosim.h"
 #include "popup/PopupValues.h"
 #include "popup/SkinCommand.h"
 #include "resource.h"

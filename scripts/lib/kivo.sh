@@ -3,7 +3,7 @@
 KIVO_LIB=$(realpath "${BASH_SOURCE[0]}")
 
 # The main build: the Release build a packager makes, installed under /usr.
-KIVO_MAIN_BUILD_ARGS=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr)
+KIVO_MAIN_BUILD_ARGS=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DKIVO_BENCH=ON)
 
 # Brings the build folder up to date (the given targets, or all), run from
 # the source folder. Only a folder not configured yet is configured, as the

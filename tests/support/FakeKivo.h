@@ -56,7 +56,7 @@ public:
     PolledByte saveState;                     // getKIVOSaveSettingsState
 
     unsigned char mode = KIVO_MODE_UNKNOWN;
-    std::string backend = "none"; // kivoDeviceBackend (kivosim.h)
+    std::string backend = "none"; // kivoDeviceBackend
     unsigned char versionMajor = 0;
     unsigned char versionMinor = 0;
 

@@ -1,8 +1,7 @@
-// The functions of kivolib.h, and kivosim.h's kivoDeviceBackend, answering from kivotest::fake() and recording
+// The functions of kivolib.h the programs call, answering from kivotest::fake() and recording
 // every call in its log.
 #include "FakeKivo.h"
 #include "kivo/kivolib.h"
-#include "kivo/kivosim.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,7 +1,9 @@
 /* Test and tool control of libkivo's simulated module.
  *
- * For the library's own tests and for tools that drive the simulated module;
- * the programs never call these. Every function is safe to call at any time;
+ * For tests of a program built on libkivo, the library's own among them, and
+ * for tools that drive the simulated module (KIVO_DEVICE=sim, see
+ * kivo-device(7)) without a module at hand; the Kivo programs never call
+ * these. Every function is safe to call at any time;
  * those that need a simulated module return false without one (for example
  * with KIVO_DEVICE=none or before kivoOpenDeviceHandler). On the socket back
  * end they control the simulator service's module, for every program
@@ -10,7 +12,7 @@
 #ifndef KIVOSIM_H
 #define KIVOSIM_H
 
-#include "kivo/kivolib.h"
+#include "kivolib.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -27,16 +29,6 @@ KIVO_API void kivoSimUseDrivenClock(bool driven);
  * the simulated module following. kivoSimAdvance(0) runs what is due now.
  * False without the driven clock or before open. */
 KIVO_API bool kivoSimAdvance(int ms);
-
-/* The back end in use, for tools to show: "usb", "socket", "sim" (the
- * embedded simulated module) or "none" (also before open and after close).
- * With KIVO_DEVICE unset it is "none" until a module is plugged in ("usb")
- * or a simulator service takes the connection ("socket"), and "none" again
- * while the service is gone.
- * With KIVO_DEBUG at 1 or more (see kivolib.h), the library also names it,
- * and why it was chosen, on stderr when opened, and says when a module
- * plugged in later takes over. */
-KIVO_API const char* kivoDeviceBackend(void);
 
 /* Chooses how the next kivoOpenDeviceHandler with a simulated module
  * (KIVO_DEVICE=sim..., nothing else) reaches it: directly (false, the default) or through
