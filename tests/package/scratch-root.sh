@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The packages installed as apt installs them, in a minimal Debian root
 # (debootstrap --variant=minbase, no Qt, no X): the headless pair pulls no
-# graphical library and its programs run; then all four install. Removing
-# and purging each time leaves the root as it was. Needs root (chroot,
-# mounts) and the network the first time.
+# graphical library and its programs run; then all four install and
+# kivoconf opens its window. Removing and purging each time leaves the root
+# as it was. Needs root (chroot, mounts), an X display (scripts/test runs it
+# under Xvfb) and the network the first time.
 #   tests/package/scratch-root.sh FOLDER    (scripts/package's folder)
 # The finished root is kept as FOLDER/scratch-root/bookworm-minbase.tar and
 # the downloaded packages in FOLDER/scratch-root/archives/, so a rerun
@@ -30,6 +31,7 @@ fail() {
 }
 
 [ "$(id -u)" -eq 0 ] || fail "needs root for chroot and mounts"
+[ -n "${DISPLAY:-}" ] || fail "needs an X display"
 debs=("$FOLDER"/*.deb)
 [ -f "${debs[0]}" ] || fail "no packages in $FOLDER"
 
@@ -51,6 +53,7 @@ bind() {
 bind -t proc proc "$ROOT/proc"
 bind --bind /dev "$ROOT/dev"
 bind --bind "$CACHE/archives" "$ROOT/var/cache/apt/archives"
+bind -t tmpfs -o mode=1777 tmpfs "$ROOT/tmp"
 mkdir -p "$ROOT/mnt/debs"
 bind --bind -o ro "$FOLDER" "$ROOT/mnt/debs"
 cp /etc/resolv.conf "$ROOT/etc/resolv.conf"
@@ -117,8 +120,26 @@ headless_checks() {
   grep -q kivosim "$WORK/help.txt" || fail "kivosim --help says: $(cat "$WORK/help.txt")"
 }
 
+# kivoconf opens its window on this display from the root: the packages
+# bring all it needs. Its home and runtime folders are on the root's /tmp,
+# a tmpfs of its own.
 desktop_checks() {
-  in_root 60 dpkg -s qt6-qpa-plugins fonts-liberation2 >/dev/null || fail "kivo-tools installed without what opens its window"
+  local pid id=""
+  mkdir -m 0700 "$ROOT/tmp/home" "$ROOT/tmp/run"
+  [ -z "${XAUTHORITY:-}" ] || cp "$XAUTHORITY" "$ROOT/tmp/home/.Xauthority"
+  in_root 60 env DISPLAY="$DISPLAY" XAUTHORITY=/tmp/home/.Xauthority HOME=/tmp/home XDG_RUNTIME_DIR=/tmp/run \
+    KIVO_DEVICE=sim kivoconf >"$WORK/kivoconf.log" 2>&1 &
+  pid=$!
+  for _ in $(seq 300); do
+    id=$(xdotool search --onlyvisible --name '^Kivo' 2>/dev/null | head -n 1)
+    [ -n "$id" ] || ! kill -0 "$pid" 2>/dev/null && break
+    sleep 0.1
+  done
+  kill "$pid" 2>/dev/null
+  wait "$pid"
+  [ -n "$id" ] || { cat "$WORK/kivoconf.log" >&2; fail "kivoconf opened no window from the root"; }
+  echo "kivoconf's window: $(xdotool getwindowname "$id")"
+  rm -rf "$ROOT/tmp/home" "$ROOT/tmp/run"
 }
 
 start=$SECONDS
