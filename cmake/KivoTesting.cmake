@@ -2,10 +2,16 @@
 # reads or writes the user's real settings or sees another test's files.
 function(kivo_test_environment name labels)
   set(home ${CMAKE_BINARY_DIR}/test-home/${name})
-  file(MAKE_DIRECTORY ${home}/config ${home}/run)
-  file(CHMOD ${home}/run DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+  # Sockets live in the runtime folder, and a socket's path has room for 107
+  # bytes: the folder sits near the build folder's top, named by a short
+  # hash, so a deep build folder (the package build's) still has room.
+  string(MD5 key ${name})
+  string(SUBSTRING ${key} 0 8 key)
+  set(run ${CMAKE_BINARY_DIR}/run/${key})
+  file(MAKE_DIRECTORY ${home}/config ${run})
+  file(CHMOD ${run} DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
   # No session bus either: a test that needs one starts a private one.
-  set(environment "HOME=${home};XDG_CONFIG_HOME=${home}/config;XDG_RUNTIME_DIR=${home}/run;KIVO_TEST_HOME=${home}"
+  set(environment "HOME=${home};XDG_CONFIG_HOME=${home}/config;XDG_RUNTIME_DIR=${run};KIVO_TEST_HOME=${home}"
                   "DBUS_SESSION_BUS_ADDRESS=")
   # Only the real-window tests need a display.
   if(NOT "e2e" IN_LIST labels)

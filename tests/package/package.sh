@@ -1,17 +1,22 @@
 #!/usr/bin/env bash
-# The Debian package as a user gets it, never installed on this machine:
-# unpacked into a scratch root, its desktop entries, metainfo and man pages
-# validate; kivoconf and kivowatch run from there with the home folder as
-# their working directory (as a desktop starts them); kivoconf connects to
-# the simulated module, kivowatch docks in trayer and its popup shows the
-# shipped skin. Needs an X display (scripts/test runs it under Xvfb).
-#   tests/package/package.sh BUILD_FOLDER PACKAGE.deb
-source "$(dirname "$0")/../e2e/lib.sh"
-DEB=$(realpath "${2:?package}")
+# The Debian packages as a user gets them, never installed on this machine:
+# unpacked together into a scratch root, their desktop entries, metainfo and
+# man pages validate; kivoconf and kivowatch run from there with the home
+# folder as their working directory (as a desktop starts them), taking
+# libkivo from the unpacked tree as the system's loader would from /usr;
+# kivoconf connects to the simulated module, kivowatch docks in trayer and
+# its popup shows the shipped skin. Needs an X display (scripts/test runs it
+# under Xvfb).
+#   tests/package/package.sh FOLDER    (scripts/package's folder)
+FOLDER=$(realpath "${1:?package folder}")
+source "$(dirname "$0")/../e2e/lib.sh" "$FOLDER/build"
 SHOTS=$(cd "$SHOTS" && pwd) # the programs run in the home folder
 
 ROOT="$WORK/root"
-dpkg-deb -x "$DEB" "$ROOT" || fail "cannot unpack $DEB"
+for package in libkivo1 libkivo-dev kivo-cli kivo-tools; do
+  deb=$(echo "$FOLDER/${package}"_*.deb)
+  dpkg-deb -x "$deb" "$ROOT" || fail "cannot unpack $package"
+done
 export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config" XDG_RUNTIME_DIR="$WORK/run"
 mkdir -p "$HOME" "$XDG_CONFIG_HOME"
 mkdir -m 0700 "$XDG_RUNTIME_DIR"
@@ -26,9 +31,12 @@ grep -qx 'TryExec=kivowatch' "$ROOT"/etc/xdg/autostart/*kivowatch.desktop || fai
 # The window class a taskbar ties to an entry.
 entry_class() { sed -n 's/^StartupWMClass=//p' "$ROOT/usr/share/applications/example.orvane.$1.desktop"; }
 window_class() { xprop -id "$1" WM_CLASS | sed -n 's/.*, "\(.*\)"$/\1/p'; }
-appstreamcli validate --no-net "$ROOT"/usr/share/metainfo/*.metainfo.xml || fail "metainfo"
-for page in kivoconf kivowatch; do
-  man_file="$ROOT/usr/share/man/man1/$page.1.gz"
+for program in kivoconf kivowatch; do
+  metainfo="$ROOT/usr/share/metainfo/example.orvane.$program.metainfo.xml"
+  appstreamcli validate --no-net "$metainfo" || fail "metainfo of $program"
+done
+for page in kivoconf.1 kivowatch.1 kivoctl.1 kivosim.1 kivo-device.7; do
+  man_file="$ROOT/usr/share/man/man${page##*.}/$page.gz"
   warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$man_file" 2>&1 >"$WORK/$page.txt") ||
     fail "man page $page"
   [ -z "$warnings" ] || fail "man page $page: $warnings"
@@ -39,7 +47,7 @@ for page in "$ROOT"/usr/share/man/man*/*.gz; do
   ! zcat "$page" | grep -qi readme || fail "man page $(basename "$page") refers to the README"
 done
 for word in KIVO_TRAY Notify '"Notifications"' StatusNotifierItem XEmbed; do
-  grep -q "$word" "$WORK/kivowatch.txt" || fail "kivowatch(1) says nothing of $word"
+  grep -q "$word" "$WORK/kivowatch.1.txt" || fail "kivowatch(1) says nothing of $word"
 done
 for size in 16x16 32x32 48x48 256x256 scalable; do
   for program in kivoconf kivowatch; do
@@ -47,8 +55,13 @@ for size in 16x16 32x32 48x48 256x256 scalable; do
   done
 done
 
-# The programs take libkivo from the package, not from anywhere else.
-ldd "$ROOT/usr/bin/kivoconf" | grep -q "libkivo.so.1 => $ROOT/usr/bin/../lib/" ||
+# Installed under /usr, the programs find libkivo where the loader looks by
+# itself: they carry no search path of their own.
+for program in "$ROOT"/usr/bin/* "$ROOT"/usr/lib/*/libkivo.so.1; do
+  ! readelf -d "$program" | grep -E 'RPATH|RUNPATH' || fail "$(basename "$program") carries a library search path"
+done
+export LD_LIBRARY_PATH="$ROOT/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)"
+ldd "$ROOT/usr/bin/kivoconf" | grep -q "libkivo.so.1 => $LD_LIBRARY_PATH/" ||
   fail "kivoconf does not find the packaged libkivo: $(ldd "$ROOT/usr/bin/kivoconf" | grep kivo)"
 
 cd "$HOME"
