@@ -5,6 +5,19 @@ KIVO_LIB=$(realpath "${BASH_SOURCE[0]}")
 # The main build: the Release build a packager makes, installed under /usr.
 KIVO_MAIN_BUILD_ARGS=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DKIVO_BENCH=ON)
 
+# A test script's scratch folder $WORK and the processes it starts, listed
+# in $PIDS: both are gone when the script ends.
+scratch_folder() {
+  WORK=$(mktemp -d)
+  PIDS=()
+  trap remove_scratch_folder EXIT
+}
+remove_scratch_folder() {
+  for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null; done
+  wait 2>/dev/null
+  rm -rf "$WORK"
+}
+
 # Brings the build folder up to date (the given targets, or all), run from
 # the source folder. Only a folder not configured yet is configured, as the
 # main build: an existing one keeps its build type and options, so nothing

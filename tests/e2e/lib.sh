@@ -6,15 +6,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/kivo.sh"
 BUILD=${1:?build folder}
 SHOTS="$BUILD/e2e-shots"
 mkdir -p "$SHOTS"
-WORK=$(mktemp -d)
-PIDS=()
-
-cleanup() {
-  for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null; done
-  wait 2>/dev/null
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
+scratch_folder
 
 fail() {
   echo "FAIL: $*" >&2

@@ -14,14 +14,7 @@ BUILD=$(realpath -m "${2:?build folder for the headless build}")
 DESKTOP=${3:+$(realpath "$3")}
 source "$SOURCE/scripts/lib/kivo.sh"
 
-WORK=$(mktemp -d)
-PIDS=()
-cleanup() {
-  for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null; done
-  wait 2>/dev/null
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
+scratch_folder
 fail() {
   echo "FAIL: $*" >&2
   exit 1
@@ -69,7 +62,7 @@ check_stage() {
 
 echo "headless build in $BUILD"
 cmake -S "$SOURCE" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DKIVO_WERROR=ON \
-  -DKIVO_GUI=OFF -DCMAKE_DISABLE_FIND_PACKAGE_Qt6=ON >"$WORK/configure.log" 2>&1 ||
+  -DKIVO_GUI=OFF -DCMAKE_DISABLE_FIND_PACKAGE_Qt6=ON -DKIVO_BENCH=ON >"$WORK/configure.log" 2>&1 ||
   { cat "$WORK/configure.log" >&2; fail "configure"; }
 cmake --build "$BUILD" -j "$(nproc)" || fail "build"
 # The tests that need no Qt.
