@@ -90,6 +90,11 @@ flags=$(PKG_CONFIG_LIBDIR="$PC_DIR" PKG_CONFIG_SYSROOT_DIR="$STAGE" pkg-config -
 # shellcheck disable=SC2086
 cc -std=c99 -Wall -Wextra -pedantic -Werror -o "$WORK/kivo-status" "$SOURCE/examples/kivo-status.c" $flags ||
   fail "the C example does not build"
+# Programs written against 1.0's kivo.pc include the header by its name alone.
+printf '#include <kivolib.h>\nint main(void) { return kivoLibraryVersion() > 0 ? 0 : 1; }\n' >"$WORK/old-include.c"
+# shellcheck disable=SC2086
+cc -std=c99 -Wall -Wextra -pedantic -Werror -o "$WORK/old-include" "$WORK/old-include.c" $flags ||
+  fail "<kivolib.h> is not found through kivo.pc"
 
 export XDG_RUNTIME_DIR="$WORK/run" HOME="$WORK/home"
 mkdir -p -m 0700 "$XDG_RUNTIME_DIR" "$HOME"
