@@ -21,13 +21,17 @@ MIRROR=http://deb.debian.org/debian
 WORK=$(mktemp -d)
 ROOT="$WORK/root"
 MOUNTS=()
+BOOTSTRAP=""
 
 cleanup() {
   local i
+  # An interrupted run stops its debootstrap rather than leave it running.
+  [ -z "$BOOTSTRAP" ] || { kill "$BOOTSTRAP" 2>/dev/null; wait "$BOOTSTRAP"; }
   for ((i = ${#MOUNTS[@]} - 1; i >= 0; i--)); do umount -l "${MOUNTS[i]}"; done
   rm -rf --one-file-system "$WORK"
 }
 trap cleanup EXIT
+trap 'exit 1' INT TERM
 
 fail() {
   echo "FAIL: $*" >&2
@@ -39,8 +43,11 @@ fail() {
 mkdir -p "$CACHE/archives/partial"
 if [ ! -f "$CACHE/$SUITE-minbase.tar" ]; then
   echo "making the $SUITE minbase root (once)"
-  timeout 900 debootstrap --variant=minbase "$SUITE" "$ROOT" "$MIRROR" >"$WORK/debootstrap.log" 2>&1 ||
-    { tail -n 20 "$WORK/debootstrap.log" >&2; fail "debootstrap"; }
+  # In the background, so that a signal reaches the traps at once.
+  timeout 900 debootstrap --variant=minbase "$SUITE" "$ROOT" "$MIRROR" >"$WORK/debootstrap.log" 2>&1 &
+  BOOTSTRAP=$!
+  wait "$BOOTSTRAP" || { tail -n 20 "$WORK/debootstrap.log" >&2; fail "debootstrap"; }
+  BOOTSTRAP=""
   rm -f "$ROOT"/var/cache/apt/archives/*.deb
   tar -C "$ROOT" -cf "$CACHE/$SUITE-minbase.tar.part" . && mv "$CACHE/$SUITE-minbase.tar.part" "$CACHE/$SUITE-minbase.tar" ||
     fail "cannot store the root"
