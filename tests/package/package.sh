@@ -46,6 +46,14 @@ for page in "$ROOT"/usr/share/man/man*/*.gz; do
   # The README is not installed.
   ! zcat "$page" | grep -qi readme || fail "man page $(basename "$page") refers to the README"
 done
+# The man pages name no installed file that is not there (read from their
+# source, where no path is broken across lines).
+for page in "$ROOT"/usr/share/man/man*/*.gz; do
+  zcat "$page" | sed 's/\\&//g; s/\\f[A-Z]//g' | grep -o '/usr/share/[A-Za-z0-9_./-]*[A-Za-z0-9_]' | sort -u |
+    while read -r path; do
+      [ -e "$ROOT$path" ] || fail "$(basename "$page" .gz) names $path, which no package installs"
+    done || exit 1
+done
 for word in KIVO_TRAY Notify '"Notifications"' StatusNotifierItem XEmbed; do
   grep -q "$word" "$WORK/kivowatch.1.txt" || fail "kivowatch(1) says nothing of $word"
 done
