@@ -1,1 +1,1 @@
-include/kivo/kivolib.h
+include/kivo/kivolib.h.in
