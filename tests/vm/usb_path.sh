@@ -95,8 +95,9 @@ cp "$HERE/guest-init.sh" "$ROOT/init"
 chmod 755 "$ROOT/init"
 for module in "${MODULES[@]}"; do cp "$KERNEL/$module.ko" "$ROOT/kivo/modules/"; done
 
-# The programs, and every library ldd lists for them at the path it found
-# (libkivo from the build folder), with the loader.
+# The programs, every library ldd lists for them, gathered in /kivo/lib (the
+# guest mounts its own /tmp and /run, so a host path there would vanish),
+# and the loader at the path the programs name.
 programs=("$KIVOSIM" "$KIVOCTL" "$CONTRACT")
 for program in "${programs[@]}"; do
   [ -x "$program" ] || fail "$program is not built"
@@ -104,17 +105,16 @@ for program in "${programs[@]}"; do
 done
 missing=$(ldd "${programs[@]}" | grep 'not found')
 [ -z "$missing" ] || fail "libraries not found for the programs: $missing"
-libraries=$(ldd "${programs[@]}" | sed -n 's/.*=> \(\/[^ ]*\) .*/\1/p; s/^\s*\(\/[^ ]*\) (.*/\1/p' | sort -u)
-libdirs=()
-for library in $libraries; do
-  mkdir -p "$ROOT$(dirname "$library")"
-  cp -L "$library" "$ROOT$library" || fail "cannot copy $library"
-  [[ " ${libdirs[*]} " == *" $(dirname "$library") "* ]] || libdirs+=("$(dirname "$library")")
+mkdir -p "$ROOT/kivo/lib"
+for library in $(ldd "${programs[@]}" | sed -n 's/.*=> \(\/[^ ]*\) .*/\1/p' | sort -u); do
+  cp -L "$library" "$ROOT/kivo/lib/" || fail "cannot copy $library"
+done
+for loader in $(ldd "${programs[@]}" | sed -n 's/^\s*\(\/[^ ]*\) (.*/\1/p' | sort -u); do
+  mkdir -p "$ROOT$(dirname "$loader")"
+  cp -L "$loader" "$ROOT$loader" || fail "cannot copy $loader"
 done
 (
-  IFS=:
-  echo "export LD_LIBRARY_PATH=${libdirs[*]}"
-  IFS=' '
+  echo "export LD_LIBRARY_PATH=/kivo/lib"
   echo "MODULES='${MODULES[*]}'"
 ) >"$ROOT/kivo/environment"
 
