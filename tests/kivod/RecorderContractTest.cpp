@@ -1,0 +1,209 @@
+// The recorder against the simulated module: each shipped scenario that
+// ends a trip its own way, played at full speed on a driven clock and
+// polled every 250 ms of the module's time as kivod polls the library,
+// gives exactly these trip rows and events.
+#include "Recorder.h"
+
+#include "RecordingSink.h"
+#include "sim/Scenario.h"
+#include "sim/SimModule.h"
+
+#include <QTest>
+
+#include <cmath>
+#include <cstdio>
+
+using kivo::Recorder;
+
+namespace {
+
+constexpr int64_t kPollMs = 250;
+constexpr int64_t kWallAtStartMs = 1'765'000'000'000;
+// The simulated module's own VIN_OFF and TEMP_LIMIT.
+const kivo::ModuleLimits kLimits{6.5, 95.0};
+
+// What the library would give kivod at this moment.
+kivo::ModuleSample Read(const kivo::SimModule& module, int64_t ms)
+{
+    kivo::ModuleSample s;
+    s.at = {kWallAtStartMs + ms, ms};
+    if (!module.plugged())
+        return s;
+    s.connection = module.restarting() ? 4 : 1;
+    const kivo::LiveBlock live = module.live();
+    s.mode = live.mode;
+    s.state = live.state;
+    s.inputFlags = live.inputFlags;
+    s.outputFlags = live.outputFlags;
+    s.vin = live.vinMv / 1000.0;
+    s.iin = live.iinMa / 1000.0;
+    s.vout = live.voutMv / 1000.0;
+    s.iout = live.ioutMa / 1000.0;
+    s.pout = live.poutMw / 1000.0;
+    s.vign = live.vignMv / 1000.0;
+    s.vthump = live.vthumpMv / 1000.0;
+    s.temperature = live.temperatureMilliC / 1000.0;
+    return s;
+}
+
+QString Number(double value, int decimals) { return std::isnan(value) ? "-" : QString::number(value, 'f', decimals); }
+
+// "START-END ENDING crank V, average V, Wh, peak A, peak °C".
+QStringList TripRows(const RecordingSink& sink)
+{
+    QStringList rows;
+    for (const auto& [id, t] : sink.trips) {
+        rows << QString("%1-%2 %3 %4 ms, crank %5 V, average %6 V, %7 Wh, peak %8 A, %9 C")
+                    .arg(t.start.monoMs)
+                    .arg(t.end.monoMs)
+                    .arg(kivo::tripEndName(t.ending))
+                    .arg(t.durationMs)
+                    .arg(Number(t.crankMinVin, 2), Number(t.averageVin, 2), Number(t.energyWh, 4),
+                         Number(t.peakIout, 2), Number(t.peakTemperature, 1));
+    }
+    return rows;
+}
+
+// Plays the scenario for the given seconds, polling the recorder.
+void Play(const QString& name, int seconds, RecordingSink& sink)
+{
+    std::string error;
+    kivo::SimOptions options;
+    options.scenario =
+        kivo::Scenario::load(QStringLiteral(KIVO_SCENARIO_DIR "/%1.scenario").arg(name).toStdString(), error);
+    QVERIFY2(options.scenario, error.c_str());
+    kivo::SimModule module(options);
+    Recorder recorder(kivo::RecorderSettings{}, sink);
+    for (int64_t ms = 0; ms <= seconds * 1000; ms += kPollMs) {
+        module.advanceTo(ms);
+        recorder.poll(Read(module, ms), kLimits);
+    }
+}
+
+} // namespace
+
+class RecorderContractTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void endings_data()
+    {
+        QTest::addColumn<QString>("scenario");
+        QTest::addColumn<int>("seconds");
+        QTest::addColumn<int>("samples");
+        QTest::addColumn<QStringList>("trips");
+        QTest::addColumn<QStringList>("events");
+        QTest::newRow("clean") << "drive" << 94 << 95
+            << QStringList{"5250-82750 clean 77500 ms, crank 7.57 V, average 14.17 V, 0.6763 Wh, peak 3.60 A, 34.7 C"}
+            << QStringList{"module-back@0",
+                           "state INIT -> IDLE@1000",
+                           "ignition-on@5250",
+                           "state IDLE -> IGN_WAIT@5250",
+                           "trip-start ignition on@5250",
+                           "state IGN_WAIT -> OUT_ON@7250",
+                           "state OUT_ON -> MOB_ON@8250",
+                           "state MOB_ON -> RUNNING@8750",
+                           "ignition-off@62250",
+                           "state RUNNING -> IGN_OFF_WAIT@62250",
+                           "state IGN_OFF_WAIT -> MOB_OFF@67250",
+                           "state MOB_OFF -> HARD_OFF_WAIT@67750",
+                           "state HARD_OFF_WAIT -> IDLE@82750",
+                           "trip-end clean@82750"};
+        QTest::newRow("cut") << "slow-shutdown" << 60 << 61
+            << QStringList{"2250-50750 cut 48500 ms, crank 7.78 V, average 14.17 V, 0.4508 Wh, peak 3.00 A, 33.0 C"}
+            << QStringList{"module-back@0",
+                           "state INIT -> IDLE@1000",
+                           "ignition-on@2250",
+                           "state IDLE -> IGN_WAIT@2250",
+                           "trip-start ignition on@2250",
+                           "state IGN_WAIT -> OUT_ON@4250",
+                           "state OUT_ON -> MOB_ON@5250",
+                           "state MOB_ON -> RUNNING@5750",
+                           "ignition-off@30250",
+                           "state RUNNING -> IGN_OFF_WAIT@30250",
+                           "state IGN_OFF_WAIT -> MOB_OFF@35250",
+                           "state MOB_OFF -> HARD_OFF_WAIT@35750",
+                           "state HARD_OFF_WAIT -> IDLE@50750",
+                           "trip-end cut@50750"};
+        QTest::newRow("ignition-back") << "stop-and-go" << 90 << 91
+            << QStringList{"2250-33250 ignition-back 31000 ms, crank 7.78 V, average 14.17 V, 0.2772 Wh, peak 3.00 A, 30.8 C",
+                           "33250-80750 clean 47500 ms, crank 7.92 V, average 13.95 V, 0.4092 Wh, peak 3.00 A, 34.8 C"}
+            << QStringList{"module-back@0",
+                           "state INIT -> IDLE@1000",
+                           "ignition-on@2250",
+                           "state IDLE -> IGN_WAIT@2250",
+                           "trip-start ignition on@2250",
+                           "state IGN_WAIT -> OUT_ON@4250",
+                           "state OUT_ON -> MOB_ON@5250",
+                           "state MOB_ON -> RUNNING@5750",
+                           "ignition-off@30250",
+                           "state RUNNING -> IGN_OFF_WAIT@30250",
+                           "ignition-on@33250",
+                           "state IGN_OFF_WAIT -> RUNNING@33250",
+                           "trip-end ignition-back@33250",
+                           "trip-start ignition back@33250",
+                           "ignition-off@60250",
+                           "state RUNNING -> IGN_OFF_WAIT@60250",
+                           "state IGN_OFF_WAIT -> MOB_OFF@65250",
+                           "state MOB_OFF -> HARD_OFF_WAIT@65750",
+                           "state HARD_OFF_WAIT -> IDLE@80750",
+                           "trip-end clean@80750"};
+        QTest::newRow("module-gone") << "unplugged-trip" << 70 << 66
+            << QStringList{"2250-19750 module-gone 17500 ms, crank 7.78 V, average 14.18 V, 0.1424 Wh, peak 3.00 A, 28.5 C",
+                           "25000-60750 clean 35750 ms, crank - V, average 14.16 V, 0.2918 Wh, peak 3.00 A, 33.3 C"}
+            << QStringList{"module-back@0",
+                           "state INIT -> IDLE@1000",
+                           "ignition-on@2250",
+                           "state IDLE -> IGN_WAIT@2250",
+                           "trip-start ignition on@2250",
+                           "state IGN_WAIT -> OUT_ON@4250",
+                           "state OUT_ON -> MOB_ON@5250",
+                           "state MOB_ON -> RUNNING@5750",
+                           "module-gone@19750",
+                           "trip-end module-gone@19750",
+                           "module-back@25000",
+                           "trip-start found in a trip@25000",
+                           "ignition-off@40250",
+                           "state RUNNING -> IGN_OFF_WAIT@40250",
+                           "state IGN_OFF_WAIT -> MOB_OFF@45250",
+                           "state MOB_OFF -> HARD_OFF_WAIT@45750",
+                           "state HARD_OFF_WAIT -> IDLE@60750",
+                           "trip-end clean@60750"};
+        QTest::newRow("open") << "long-drive" << 60 << 61
+            << QStringList{"2250-60000 open 57750 ms, crank 7.78 V, average 14.17 V, 0.5711 Wh, peak 3.60 A, 34.1 C"}
+            << QStringList{"module-back@0",
+                           "state INIT -> IDLE@1000",
+                           "ignition-on@2250",
+                           "state IDLE -> IGN_WAIT@2250",
+                           "trip-start ignition on@2250",
+                           "state IGN_WAIT -> OUT_ON@4250",
+                           "state OUT_ON -> MOB_ON@5250",
+                           "state MOB_ON -> RUNNING@5750"};
+
+    }
+    void endings()
+    {
+        QFETCH(QString, scenario);
+        QFETCH(int, seconds);
+        QFETCH(int, samples);
+        QFETCH(QStringList, trips);
+        QFETCH(QStringList, events);
+        RecordingSink sink;
+        Play(scenario, seconds, sink);
+        if (qEnvironmentVariableIsSet("KIVO_SHOW_RECORDS")) {
+            for (const QString& row : TripRows(sink))
+                std::printf("trip %s\n", qPrintable(row));
+            for (const QString& event : sink.eventTexts())
+                std::printf("event %s\n", qPrintable(event));
+        }
+        QCOMPARE(TripRows(sink), trips);
+        QCOMPARE(sink.eventTexts(), events);
+        // A sample on each whole second the module was there.
+        QCOMPARE(int(sink.samples.size()), samples);
+        for (const kivo::ModuleSample& sample : sink.samples)
+            QCOMPARE(sample.at.monoMs % 1000, 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(RecorderContractTest)
+#include "RecorderContractTest.moc"
