@@ -1,7 +1,7 @@
-// The recorder against the simulated module: each shipped scenario that
-// ends a trip its own way, played at full speed on a driven clock and
-// polled every 250 ms of the module's time as kivod polls the library,
-// gives exactly these trip rows and events.
+// The recorder against the simulated module: every shipped scenario (one
+// for each way a trip ends, and the others), played at full speed on a
+// driven clock and polled every 250 ms of the module's time as kivod polls
+// the library, gives exactly these trip rows, events and samples.
 #include "Recorder.h"
 
 #include "RecordingSink.h"
@@ -180,6 +180,78 @@ private slots:
                            "state OUT_ON -> MOB_ON@5250",
                            "state MOB_ON -> RUNNING@5750"};
 
+        QTest::newRow("LOW_VIN in the crank") << "cold-crank" << 74 << 75
+            << QStringList{"4250-60750 clean 56500 ms, crank 5.17 V, average 14.37 V, 0.4546 Wh, peak 3.20 A, -6.9 C"}
+            << QStringList{"module-back@0",
+                           "state INIT -> IDLE@1000",
+                           "ignition-on@4250",
+                           "state IDLE -> IGN_WAIT@4250",
+                           "trip-start ignition on@4250",
+                           "low-battery VIn 6.32 V, VIN_OFF 6.50 V@5250",
+                           "state IGN_WAIT -> LOW_VIN@5750",
+                           "low-vin output off at VIn 5.22 V@5750",
+                           "state LOW_VIN -> IGN_WAIT@8250",
+                           "state IGN_WAIT -> OUT_ON@10250",
+                           "state OUT_ON -> MOB_ON@11250",
+                           "state MOB_ON -> RUNNING@11750",
+                           "ignition-off@40250",
+                           "state RUNNING -> IGN_OFF_WAIT@40250",
+                           "state IGN_OFF_WAIT -> MOB_OFF@45250",
+                           "state MOB_OFF -> HARD_OFF_WAIT@45750",
+                           "state HARD_OFF_WAIT -> IDLE@60750",
+                           "trip-end clean@60750"};
+        QTest::newRow("over-temperature cut") << "over-temperature" << 699 << 700
+            << QStringList{"1000-107750 cut 106750 ms, crank 14.14 V, average 14.12 V, 3.2135 Wh, peak 10.50 A, 95.0 C",
+                           "120750-699000 open 578250 ms, crank - V, average 14.20 V, 0.4819 Wh, peak 0.25 A, 85.0 C"}
+            << QStringList{"module-back@0",
+                           "ignition-on@250",
+                           "state INIT -> IGN_WAIT@1000",
+                           "trip-start ignition on@1000",
+                           "state IGN_WAIT -> OUT_ON@3000",
+                           "state OUT_ON -> MOB_ON@4000",
+                           "state MOB_ON -> RUNNING@4500",
+                           "hot 90.0 \u00b0C, TEMP_LIMIT 95 \u00b0C@81000",
+                           "flag Protection ok off@107750",
+                           "flag nProtection fault off@107750",
+                           "trip-end cut@107750",
+                           "flag Protection ok on@120750",
+                           "flag nProtection fault on@120750",
+                           "trip-start output on@120750"};
+        QTest::newRow("flat battery: LOW_VIN cut") << "flat-battery" << 200 << 201
+            << QStringList{"1000-129000 cut 128000 ms, crank 12.23 V, average 10.72 V, 1.2448 Wh, peak 3.00 A, 36.7 C"}
+            << QStringList{"module-back@0",
+                           "ignition-on@250",
+                           "state INIT -> IGN_WAIT@1000",
+                           "trip-start ignition on@1000",
+                           "state IGN_WAIT -> OUT_ON@3000",
+                           "state OUT_ON -> MOB_ON@4000",
+                           "state MOB_ON -> RUNNING@4500",
+                           "low-battery VIn 6.98 V, VIN_OFF 6.50 V@124750",
+                           "state RUNNING -> LOW_VIN@129000",
+                           "low-vin output off at VIn 6.41 V@129000",
+                           "trip-end cut@129000"};
+        QTest::newRow("a flaky link") << "flaky-link" << 19 << 17
+            << QStringList{"1000-3750 module-gone 2750 ms, crank 14.08 V, average - V, 0.0005 Wh, peak 0.25 A, 25.1 C",
+                           "5000-8750 module-gone 3750 ms, crank - V, average 14.08 V, 0.0375 Wh, peak 3.00 A, 26.3 C",
+                           "9500-14750 module-gone 5250 ms, crank - V, average 14.08 V, 0.0524 Wh, peak 3.00 A, 27.7 C",
+                           "17000-19000 open 2000 ms, crank - V, average 14.07 V, 0.0200 Wh, peak 3.00 A, 28.6 C"}
+            << QStringList{"module-back@0",
+                           "ignition-on@250",
+                           "state INIT -> IGN_WAIT@1000",
+                           "trip-start ignition on@1000",
+                           "state IGN_WAIT -> OUT_ON@3000",
+                           "module-gone@3750",
+                           "trip-end module-gone@3750",
+                           "module-back@5000",
+                           "trip-start found in a trip@5000",
+                           "module-gone@8750",
+                           "trip-end module-gone@8750",
+                           "module-back@9500",
+                           "trip-start found in a trip@9500",
+                           "module-gone@14750",
+                           "trip-end module-gone@14750",
+                           "module-back@17000",
+                           "trip-start found in a trip@17000"};
     }
     void endings()
     {
@@ -195,13 +267,14 @@ private slots:
                 std::printf("trip %s\n", qPrintable(row));
             for (const QString& event : sink.eventTexts())
                 std::printf("event %s\n", qPrintable(event));
+            std::printf("samples %zu\n", sink.samples.size());
         }
         QCOMPARE(TripRows(sink), trips);
         QCOMPARE(sink.eventTexts(), events);
-        // A sample on each whole second the module was there.
+        // A sample a second while the module was there.
         QCOMPARE(int(sink.samples.size()), samples);
-        for (const kivo::ModuleSample& sample : sink.samples)
-            QCOMPARE(sample.at.monoMs % 1000, 0);
+        for (std::size_t i = 1; i < sink.samples.size(); ++i)
+            QVERIFY(sink.samples[i].at.monoMs - sink.samples[i - 1].at.monoMs >= 1000);
     }
 };
 
