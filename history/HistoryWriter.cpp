@@ -428,9 +428,11 @@ void HistoryWriter::maintain(const Instant& now)
     commit();
     const int64_t minuteId = nextMinuteId_;
     const int64_t hourId = nextHourId_;
+    // The raw samples are all in; a tier is settled for the next once it has caught up with its source.
+    bool settled = true;
     const bool done = db_.exec("BEGIN IMMEDIATE") &&
-                      rollUp("samples", "minutes", kMinuteMs, "minute_cursor", nextMinuteId_, now) &&
-                      rollUp("minutes", "hours", kHourMs, "hour_cursor", nextHourId_, now) &&
+                      rollUp("samples", "minutes", kMinuteMs, "minute_cursor", nextMinuteId_, now, settled) &&
+                      rollUp("minutes", "hours", kHourMs, "hour_cursor", nextHourId_, now, settled) &&
                       prune("samples", "wall_ms", retention_.rawMs, meta("minute_cursor").value_or(0), now) &&
                       prune("minutes", "wall_ms", retention_.minuteMs, meta("hour_cursor").value_or(0), now) &&
                       prune("hours", "wall_ms", retention_.hourMs, std::nullopt, now) &&
@@ -445,7 +447,7 @@ void HistoryWriter::maintain(const Instant& now)
 }
 
 bool HistoryWriter::rollUp(const char* source, const char* target, int64_t periodMs, const char* cursorKey,
-                           int64_t& nextId, const Instant& now)
+                           int64_t& nextId, const Instant& now, bool& settled)
 {
     const int64_t cursor = meta(cursorKey).value_or(0);
     const bool fromSamples = std::string_view(source) == "samples";
@@ -474,10 +476,12 @@ bool HistoryWriter::rollUp(const char* source, const char* target, int64_t perio
     }
     if (rc != SQLITE_DONE)
         return false;
-    // The last bucket is done once its period or its boot is over, or no row came for a whole period.
+    // The last bucket is done once its period or its boot is over, or no row came for a whole
+    // period, unless more rows for it are still to come from a source that is behind.
     const bool complete =
         bucket.boot() != boot_ || now.wallMs >= bucket.endMs() || now.monoMs - bucket.lastMonoMs() >= periodMs;
-    if (!bucket.empty() && count < kRowsPerMaintain && complete && !emit())
+    settled = settled && count < kRowsPerMaintain;
+    if (!bucket.empty() && settled && complete && !emit())
         return false;
     return rolled == cursor || setMeta(cursorKey, rolled);
 }

@@ -86,7 +86,7 @@ private:
     bool writeBatch();
     bool applyShift();
     bool rollUp(const char* source, const char* target, int64_t periodMs, const char* cursorKey, int64_t& nextId,
-                const Instant& now);
+                const Instant& now, bool& settled);
     bool prune(const char* table, const char* wallColumn, int64_t keepMs, std::optional<int64_t> upToId,
                const Instant& now);
     std::optional<int64_t> meta(const char* key);

@@ -5,6 +5,7 @@
 #include "HistoryReader.h"
 #include "HistoryWriter.h"
 
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -174,6 +175,28 @@ private slots:
         QCOMPARE(minutes[1].vin.min, 13.0);
     }
 
+    void backlogRolledUpInBoundedSteps()
+    {
+        auto writer = openWriter();
+        QVERIFY(writer);
+        DrivenClock clock;
+        for (int i = 0; i < 25000; ++i) {
+            writer->addSample(sampleAt(clock.now));
+            clock.advance(kSecond);
+        }
+        QVERIFY(writer->commit());
+        // A call takes 10,000 samples: 166 whole minutes, the 167th waits for the rest of its samples.
+        writer->maintain(clock.now);
+        QCOMPARE(queryValue(path_, "SELECT count(*) FROM minutes"), int64_t(166));
+        QCOMPARE(queryValue(path_, "SELECT value FROM meta WHERE key = 'minute_cursor'"), int64_t(166 * 60));
+        writer->maintain(clock.now);
+        writer->maintain(clock.now);
+        // All but the minute still going on.
+        QCOMPARE(queryValue(path_, "SELECT count(*) FROM minutes"), int64_t(416));
+        QCOMPARE(queryValue(path_, "SELECT sum(count) FROM minutes"), int64_t(416 * 60));
+        QCOMPARE(queryValue(path_, "SELECT count(*) FROM hours"), int64_t(6));
+    }
+
     void pruning_data()
     {
         QTest::addColumn<QByteArray>("table");
@@ -339,32 +362,38 @@ private slots:
 
     void gaps_data()
     {
-        QTest::addColumn<QString>("between"); // what happens after the first 30 samples
+        QTest::addColumn<QString>("between"); // what happens after the first 20 samples
+        QTest::addColumn<int64_t>("awayMs");
         QTest::addColumn<QString>("reason");  // the gap stored, or none
-        QTest::newRow("nothing") << "" << "";
-        QTest::newRow("module gone and back") << "module" << "module-gone";
-        QTest::newRow("kivod stopped and started") << "stop" << "stopped";
-        QTest::newRow("kivod killed") << "kill" << "interrupted";
-        QTest::newRow("a module gone over kivod's restart") << "module stop" << "module-gone";
+        QTest::addColumn<int>("minuteGap");   // the minute row with gapBefore, or -1
+        QTest::newRow("nothing") << "" << int64_t(0) << "" << -1;
+        QTest::newRow("module gone and back") << "module" << 5 * kMinute << "module-gone" << 1;
+        QTest::newRow("module gone within a minute") << "module" << 5 * kSecond << "module-gone" << -1;
+        QTest::newRow("kivod stopped and started") << "stop" << 5 * kMinute << "stopped" << 1;
+        QTest::newRow("kivod killed") << "kill" << 5 * kMinute << "interrupted" << 1;
+        QTest::newRow("a module gone over kivod's restart") << "module stop" << 5 * kMinute << "module-gone" << 1;
     }
 
     void gaps()
     {
         QFETCH(QString, between);
+        QFETCH(int64_t, awayMs);
         QFETCH(QString, reason);
+        QFETCH(int, minuteGap);
         auto writer = openWriter();
         QVERIFY(writer);
         DrivenClock clock;
         clock.advance(30 * kSecond);
-        record(*writer, clock, 30 * kSecond, kSecond);
+        for (int i = 0; i < 20; ++i) {
+            writer->addSample(sampleAt(clock.now));
+            clock.advance(kSecond);
+        }
         if (between.contains("module"))
             writer->addEvent(eventAt(EventKind::ModuleGone, clock.now));
         if (between.contains("stop"))
             writer->addEvent(eventAt(EventKind::RecorderStop, clock.now));
-        if (!between.isEmpty()) {
-            QVERIFY(writer->commit());
-            clock.advance(5 * kMinute);
-        }
+        QVERIFY(writer->commit());
+        clock.advance(awayMs);
         if (between.contains("stop") || between.contains("kill")) {
             writer.reset();
             writer = openWriter();
@@ -379,13 +408,13 @@ private slots:
         auto reader = openReader();
         QVERIFY(reader);
         const auto raw = reader->history(kJune2026Ms, clock.now.wallMs, HistoryStep::Raw);
-        QCOMPARE(raw.size(), size_t(120));
+        QCOMPARE(raw.size(), size_t(110));
         for (size_t i = 0; i < raw.size(); ++i)
-            QCOMPARE(raw[i].gapBefore, !reason.isEmpty() && i == 30);
-        // In minutes: the gap lies between the first minute and the one the samples came back in.
+            QCOMPARE(raw[i].gapBefore, !reason.isEmpty() && i == 20);
+        // A minute row marks only a gap that reaches past the previous minute's end.
         const auto minutes = reader->history(kJune2026Ms, clock.now.wallMs, HistoryStep::Minute);
         for (size_t i = 0; i < minutes.size(); ++i)
-            QCOMPARE(minutes[i].gapBefore, !reason.isEmpty() && i == 1);
+            QCOMPARE(minutes[i].gapBefore, int(i) == minuteGap);
         const QByteArray stored = "SELECT count(*) FROM gaps WHERE to_wall_ms IS NOT NULL AND reason = '" +
                                   reason.toUtf8() + "'";
         QCOMPARE(queryValue(path_, "SELECT count(*) FROM gaps"), int64_t(reason.isEmpty() ? 0 : 1));
@@ -407,6 +436,7 @@ private slots:
         rlimit full = saved;
         full.rlim_cur = static_cast<rlim_t>(wal.st_size);
         QCOMPARE(setrlimit(RLIMIT_FSIZE, &full), 0);
+        auto restore = qScopeGuard([&saved] { setrlimit(RLIMIT_FSIZE, &saved); });
         for (int batch = 0; batch < 3; ++batch) {
             for (int i = 0; i < 200; ++i) {
                 writer->addSample(sampleAt(clock.now));
@@ -417,6 +447,7 @@ private slots:
             QVERIFY2(QString::fromStdString(writer->lastError()).contains("200 samples and 0 events dropped"),
                      writer->lastError().c_str());
         }
+        restore.dismiss();
         QCOMPARE(setrlimit(RLIMIT_FSIZE, &saved), 0);
         record(*writer, clock, 10 * kSecond, kSecond);
         QCOMPARE(writer->lastError(), std::string());
