@@ -11,6 +11,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <sys/stat.h>
 
@@ -118,48 +119,43 @@ HistoryStep HistoryReader::chooseStep(int64_t fromMs, int64_t /*toMs*/) const
 std::vector<HistoryRow> HistoryReader::history(int64_t fromMs, int64_t toMs, HistoryStep step) const
 {
     ReadSnapshot snapshot(db_);
-    std::vector<TierRow> rows;
-    const auto read = [&](const std::string& sql, bool samples, std::optional<int64_t> afterId) {
+    const auto scan = [this](const std::string& sql, bool samples, std::initializer_list<int64_t> values,
+                             const auto& take) {
         SqliteStatement query = db_.prepare(sql);
-        if (afterId) {
-            query.bind(1, *afterId);
-        } else {
-            query.bind(1, fromMs);
-            query.bind(2, toMs);
-        }
-        std::vector<TierRow> found;
+        int index = 1;
+        for (const int64_t value : values)
+            query.bind(index++, value);
         while (query.step() == SQLITE_ROW)
-            found.push_back(samples ? sampleRow(query) : tierRow(query));
-        return found;
+            take(samples ? sampleRow(query) : tierRow(query));
     };
+    std::vector<HistoryRow> result;
+    const auto add = [&result](const TierRow& row) { result.push_back(historyRow(row)); };
     const std::string inRange = " WHERE wall_ms >= ? AND wall_ms < ? ORDER BY id";
     const std::string afterCursor = " WHERE id > ? ORDER BY id";
     if (step == HistoryStep::Raw) {
-        rows = read("SELECT " + sampleColumns() + " FROM samples" + inRange, true, std::nullopt);
+        scan("SELECT " + sampleColumns() + " FROM samples" + inRange, true, {fromMs, toMs}, add);
     } else {
         const bool hours = step == HistoryStep::Hour;
-        rows =
-            read("SELECT " + tierColumns() + (hours ? " FROM hours" : " FROM minutes") + inRange, false, std::nullopt);
+        scan("SELECT " + tierColumns() + (hours ? " FROM hours" : " FROM minutes") + inRange, false, {fromMs, toMs},
+             add);
         // What kivod has not rolled up yet, rolled up here the same way.
-        const int64_t minuteCursor = db_.queryInteger("SELECT value FROM meta WHERE key = 'minute_cursor'").value_or(0);
-        std::vector<TierRow> finer;
-        if (hours) {
-            const int64_t hourCursor = db_.queryInteger("SELECT value FROM meta WHERE key = 'hour_cursor'").value_or(0);
-            finer = read("SELECT " + tierColumns() + " FROM minutes" + afterCursor, false, hourCursor);
-        }
-        for (TierRow& row : read("SELECT " + sampleColumns() + " FROM samples" + afterCursor, true, minuteCursor))
-            finer.push_back(row);
         TierBucket bucket(periodOf(step));
         const auto keep = [&] {
             const TierRow row = bucket.take();
             if (row.wallMs >= fromMs && row.wallMs < toMs)
-                rows.push_back(row);
+                add(row);
         };
-        for (const TierRow& row : finer) {
+        const auto roll = [&](const TierRow& row) {
             if (!bucket.accepts(row))
                 keep();
             bucket.add(row);
+        };
+        if (hours) {
+            const int64_t hourCursor = db_.queryInteger("SELECT value FROM meta WHERE key = 'hour_cursor'").value_or(0);
+            scan("SELECT " + tierColumns() + " FROM minutes" + afterCursor, false, {hourCursor}, roll);
         }
+        const int64_t minuteCursor = db_.queryInteger("SELECT value FROM meta WHERE key = 'minute_cursor'").value_or(0);
+        scan("SELECT " + sampleColumns() + " FROM samples" + afterCursor, true, {minuteCursor}, roll);
         if (!bucket.empty())
             keep();
     }
@@ -169,20 +165,13 @@ std::vector<HistoryRow> HistoryReader::history(int64_t fromMs, int64_t toMs, His
     gapQuery.bind(1, toMs);
     while (gapQuery.step() == SQLITE_ROW)
         gaps.push_back({gapQuery.integer(0), gapQuery.optionalInteger(1)});
-
-    std::vector<HistoryRow> result;
-    result.reserve(rows.size());
-    for (size_t i = 0; i < rows.size(); ++i) {
-        HistoryRow row = historyRow(rows[i]);
-        if (i > 0) {
-            // A gap that began before this row and ended after the previous one was over.
-            const int64_t previousEnd = rows[i - 1].wallMs + periodOf(step);
-            for (const GapSpan& gap : gaps) {
-                if (gap.fromMs < row.wallMs && (!gap.toMs || *gap.toMs > previousEnd))
-                    row.gapBefore = true;
-            }
+    for (size_t i = 1; i < result.size(); ++i) {
+        // A gap that began before this row and ended after the previous one was over.
+        const int64_t previousEnd = result[i - 1].wallMs + periodOf(step);
+        for (const GapSpan& gap : gaps) {
+            if (gap.fromMs < result[i].wallMs && (!gap.toMs || *gap.toMs > previousEnd))
+                result[i].gapBefore = true;
         }
-        result.push_back(row);
     }
     return result;
 }

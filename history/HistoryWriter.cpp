@@ -425,7 +425,7 @@ bool HistoryWriter::writeBatch()
 
 void HistoryWriter::maintain(const Instant& now)
 {
-    commit();
+    const bool committed = commit();
     const int64_t minuteId = nextMinuteId_;
     const int64_t hourId = nextHourId_;
     // The raw samples are all in; a tier is settled for the next once it has caught up with its source.
@@ -440,7 +440,11 @@ void HistoryWriter::maintain(const Instant& now)
                       prune("trips", "end_wall_ms", retention_.hourMs, std::nullopt, now) &&
                       prune("gaps", "to_wall_ms", retention_.hourMs, std::nullopt, now) && db_.exec("COMMIT");
     if (!done) {
-        fail("cannot roll up or prune");
+        // A failed commit has said so already, and what it dropped.
+        if (committed)
+            fail("cannot roll up or prune");
+        else
+            db_.rollback();
         nextMinuteId_ = minuteId;
         nextHourId_ = hourId;
     }

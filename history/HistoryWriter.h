@@ -34,6 +34,7 @@ public:
     // on the same file. bootId names this boot; rows keep it.
     static std::unique_ptr<HistoryWriter> open(const std::string& path, const Retention& retention, std::string& error,
                                                const std::string& bootId = currentBootId());
+    // What was not committed is not written.
     ~HistoryWriter() override;
 
     void addSample(const ModuleSample& sample) override;

@@ -1,8 +1,8 @@
 // The history store's figures at 1 s sampling, as kivod drives it: bytes
 // written per hour (from /proc/self/io, checkpoints and the database's own
 // overhead included) from an empty database and from one holding 48 hours,
-// the file's size after 48 hours, and how long the minute rows of a day take
-// to read.
+// the file's size after 48 hours, how long a day's rows take to read and the
+// writer to open.
 // Usage: build/bench/history_store_figures [FOLDER]   (on the disk to measure; not tmpfs)
 #include "HistoryReader.h"
 #include "HistoryWriter.h"
@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,19 @@ void report(const char* what, const Written& bytes, int64_t hours)
                 static_cast<double>(bytes.wchar) / kMiB / static_cast<double>(hours));
 }
 
+// The median of a few runs.
+double medianMs(const std::function<void()>& job)
+{
+    std::vector<double> took;
+    for (int i = 0; i < 9; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        job();
+        took.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(took.begin(), took.end());
+    return took[took.size() / 2];
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -101,16 +115,18 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
-    std::vector<double> took;
+    const int64_t dayAgo = at.wallMs - 24 * 3600 * 1000LL;
     size_t rows = 0;
-    for (int i = 0; i < 15; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        rows = reader->history(at.wallMs - 24 * 3600 * 1000LL, at.wallMs, HistoryStep::Minute).size();
-        took.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(took.begin(), took.end());
-    std::printf("minute rows of the last 24 h: %zu rows in %.1f ms (median of %zu)\n", rows, took[took.size() / 2],
-                took.size());
+    std::printf("a day of minute rows: %.1f ms",
+                medianMs([&] { rows = reader->history(dayAgo, at.wallMs, HistoryStep::Minute).size(); }));
+    std::printf(" (%zu rows)\n", rows);
+    std::printf("a day of raw samples: %.1f ms",
+                medianMs([&] { rows = reader->history(dayAgo, at.wallMs, HistoryStep::Raw).size(); }));
+    std::printf(" (%zu rows)\n", rows);
+    std::printf("opening the writer on it: %.1f ms\n", medianMs([&] {
+                    std::string why;
+                    HistoryWriter::open(path, {}, why, "bench-boot");
+                }));
     std::filesystem::remove_all(folder);
     return 0;
 }

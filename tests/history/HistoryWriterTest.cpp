@@ -442,7 +442,11 @@ private slots:
                 writer->addSample(sampleAt(clock.now));
                 clock.advance(kSecond);
             }
-            QVERIFY(!writer->commit());
+            // maintain() commits first; what it says of the batch is not lost behind its own failure.
+            if (batch < 2)
+                QVERIFY(!writer->commit());
+            else
+                writer->maintain(clock.now);
             // Each failed batch is dropped, not carried into the next.
             QVERIFY2(QString::fromStdString(writer->lastError()).contains("200 samples and 0 events dropped"),
                      writer->lastError().c_str());
