@@ -248,6 +248,35 @@ private slots:
         QVERIFY2(kept <= clock.now.wallMs - keepMs + slackMs, qPrintable(QString::number(clock.now.wallMs - kept)));
     }
 
+    void chooseStep_data()
+    {
+        QTest::addColumn<int64_t>("recordedMs"); // kept: raw 10 min, minutes 1 h, hours 3 h
+        QTest::addColumn<int64_t>("sinceMs");    // how far back the range starts
+        QTest::addColumn<HistoryStep>("step");
+        QTest::newRow("raw still holds the start") << 5 * kHour << 5 * kMinute << HistoryStep::Raw;
+        QTest::newRow("minutes hold it") << 5 * kHour << 30 * kMinute << HistoryStep::Minute;
+        QTest::newRow("hours hold it") << 5 * kHour << 2 * kHour << HistoryStep::Hour;
+        QTest::newRow("older than anything kept") << 5 * kHour << 10 * kHour << HistoryStep::Hour;
+        QTest::newRow("a young database") << 5 * kMinute << 24 * kHour << HistoryStep::Raw;
+        QTest::newRow("older than the raw samples kept") << 50 * kMinute << 24 * kHour << HistoryStep::Minute;
+    }
+
+    void chooseStep()
+    {
+        QFETCH(int64_t, recordedMs);
+        QFETCH(int64_t, sinceMs);
+        QFETCH(HistoryStep, step);
+        auto writer = openWriter("boot-a", Retention{10 * kMinute, kHour, 3 * kHour});
+        QVERIFY(writer);
+        DrivenClock clock;
+        record(*writer, clock, recordedMs, 10 * kSecond);
+        writer->maintain(clock.now);
+        auto reader = openReader();
+        QVERIFY(reader);
+        QCOMPARE(reader->chooseStep(clock.now.wallMs - sinceMs, clock.now.wallMs), step);
+        QVERIFY(!reader->history(clock.now.wallMs - sinceMs, clock.now.wallMs, step).empty());
+    }
+
     void clockSteps_data()
     {
         QTest::addColumn<QList<Phase>>("phases");
