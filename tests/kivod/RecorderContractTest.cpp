@@ -4,10 +4,13 @@
 // the library, gives exactly these trip rows, events and samples.
 #include "Recorder.h"
 
+#include "HistoryReader.h"
+#include "HistoryWriter.h"
 #include "RecordingSink.h"
 #include "sim/Scenario.h"
 #include "sim/SimModule.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
@@ -64,8 +67,19 @@ QStringList TripRows(const RecordingSink& sink)
     return rows;
 }
 
-// Plays the scenario for the given seconds, polling the recorder.
-void Play(const QString& name, int seconds, RecordingSink& sink)
+// Hands every record to the database and, as given, to a list.
+struct BothSinks : kivo::RecordSink {
+    kivo::HistoryWriter& writer;
+    RecordingSink& list;
+    BothSinks(kivo::HistoryWriter& w, RecordingSink& l) : writer(w), list(l) {}
+    void addSample(const kivo::ModuleSample& s) override { writer.addSample(s), list.addSample(s); }
+    void addEvent(const kivo::Event& e) override { writer.addEvent(e), list.addEvent(e); }
+    void updateTrip(kivo::Trip& t) override { writer.updateTrip(t), list.updateTrip(t); }
+};
+
+// Plays the scenario for the given seconds, polling the recorder; with a
+// writer, commits every 10 s as kivod does.
+void Play(const QString& name, int seconds, kivo::RecordSink& sink, kivo::HistoryWriter* writer = nullptr)
 {
     std::string error;
     kivo::SimOptions options;
@@ -77,7 +91,22 @@ void Play(const QString& name, int seconds, RecordingSink& sink)
     for (int64_t ms = 0; ms <= seconds * 1000; ms += kPollMs) {
         module.advanceTo(ms);
         recorder.poll(Read(module, ms), kLimits);
+        if (writer && ms % 10'000 == 0)
+            QVERIFY2(writer->commit(), writer->lastError().c_str());
     }
+    recorder.stop({kWallAtStartMs + seconds * 1000 + 100, seconds * 1000 + 100});
+    if (writer)
+        QVERIFY2(writer->commit(), writer->lastError().c_str());
+}
+
+QString EventText(const kivo::Event& e)
+{
+    return QString("%1 %2@%3/%4 %5 V %6")
+        .arg(kivo::eventKindName(e.kind), QString::fromStdString(e.detail))
+        .arg(e.sample.at.monoMs)
+        .arg(e.sample.at.wallMs)
+        .arg(e.sample.vin, 0, 'f', 3)
+        .arg(e.sample.state);
 }
 
 } // namespace
@@ -270,11 +299,46 @@ private slots:
             std::printf("samples %zu\n", sink.samples.size());
         }
         QCOMPARE(TripRows(sink), trips);
-        QCOMPARE(sink.eventTexts(), events);
+        QCOMPARE(sink.eventTexts(), events << QString("recorder-stop@%1").arg(seconds * 1000 + 100));
         // A sample a second while the module was there.
         QCOMPARE(int(sink.samples.size()), samples);
         for (std::size_t i = 1; i < sink.samples.size(); ++i)
             QVERIFY(sink.samples[i].at.monoMs - sink.samples[i - 1].at.monoMs >= 1000);
+    }
+
+    // The same through the history database: what kivoctl reads back is
+    // what the recorder handed over, trip rows, events and samples.
+    void endingsThroughTheDatabase_data() { endings_data(); }
+    void endingsThroughTheDatabase()
+    {
+        QFETCH(QString, scenario);
+        QFETCH(int, seconds);
+        QFETCH(int, samples);
+        QTemporaryDir folder;
+        const std::string path = folder.filePath("history.db").toStdString();
+        std::string error;
+        std::unique_ptr<kivo::HistoryWriter> writer = kivo::HistoryWriter::open(path, kivo::Retention{}, error);
+        QVERIFY2(writer, error.c_str());
+        RecordingSink given;
+        BothSinks both(*writer, given);
+        Play(scenario, seconds, both, writer.get());
+        writer.reset();
+
+        std::optional<kivo::HistoryReader> reader = kivo::HistoryReader::open(path, error);
+        QVERIFY2(reader, error.c_str());
+        const int64_t from = kWallAtStartMs - 1000;
+        const int64_t to = kWallAtStartMs + (seconds + 1) * 1000;
+        RecordingSink read;
+        for (kivo::Trip trip : reader->trips(from, to))
+            read.updateTrip(trip);
+        QCOMPARE(TripRows(read), TripRows(given));
+        QStringList storedEvents, givenEvents;
+        for (const kivo::StoredEvent& stored : reader->events(from, to))
+            storedEvents << EventText(stored.event);
+        for (const kivo::Event& event : given.events)
+            givenEvents << EventText(event);
+        QCOMPARE(storedEvents, givenEvents);
+        QCOMPARE(int(reader->history(from, to, kivo::HistoryStep::Raw).size()), samples);
     }
 };
 
