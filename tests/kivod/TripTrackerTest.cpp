@@ -151,6 +151,24 @@ private slots:
         QCOMPARE(ended->peakTemperature, 45.0);
     }
 
+    // A wall clock set mid-trip (no real-time clock, then NTP) moves its
+    // end's wall time, never its duration.
+    void durationOnTheMonotonicClock()
+    {
+        TripTracker tracker(10'000, 0.5);
+        std::optional<Trip> ended;
+        for (const ModuleSample& s : PollScript({"0 IDLE wall=0", "1000 IGN_WAIT ign=1", "2000 IGN_WAIT wall=1755000000000",
+                                                 "3000 IDLE ign=0"})) {
+            const TripTracker::Change change = tracker.observe(s);
+            if (change.ended)
+                ended = change.ended;
+        }
+        QVERIFY(ended);
+        QCOMPARE(ended->durationMs, 2000);
+        QCOMPARE(ended->start.wallMs, 1000);
+        QCOMPARE(ended->end.wallMs, 1'755'000'003'000);
+    }
+
     void figuresOfATripFoundUnderWay()
     {
         TripTracker tracker(10'000, 0.5);
