@@ -59,10 +59,14 @@ bool HistoryWriter::prepare(const std::string& bootId, std::string& error)
         error = path_ + ": " + db_.errorMessage();
         return false;
     }
-    // Nothing is written before the file is known to be ours and not newer.
+    // Nothing is written before the file is known to be ours and not newer:
+    // not even the checkpoint a connection makes of a log it finds when it
+    // closes.
+    sqlite3_db_config(db_.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     const auto version = readSchemaVersion(db_, path_, error);
     if (!version)
         return false;
+    sqlite3_db_config(db_.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     sqlite3_busy_timeout(db_.handle(), 2000);
     // WAL: readers go on while kivod writes. NORMAL syncs only at
     // checkpoints, sparing the flash: a power cut loses the commits the
