@@ -535,6 +535,34 @@ private slots:
         QVERIFY(openReader());
     }
 
+    void readerSaysWhenAQueryFails()
+    {
+        {
+            auto writer = openWriter();
+            QVERIFY(writer);
+            DrivenClock clock;
+            record(*writer, clock, 10 * kSecond, kSecond);
+        }
+        // The samples' page goes bad; the rest of the file stays readable.
+        // (Closing put everything into the file; the log would hide the damage.)
+        QVERIFY(QFile::remove(path_ + "-wal") && QFile::remove(path_ + "-shm"));
+        const int64_t page = queryValue(path_, "SELECT rootpage FROM sqlite_master WHERE name = 'samples'");
+        QVERIFY(page > 1);
+        QFile file(path_);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.seek((page - 1) * 4096));
+        file.write(QByteArray(4096, '\xff'));
+        file.close();
+
+        auto reader = openReader();
+        QVERIFY(reader);
+        QVERIFY(reader->history(0, INT64_MAX, HistoryStep::Raw).empty());
+        QVERIFY2(QString::fromStdString(reader->lastError()).startsWith(path_ + ": cannot read: "),
+                 reader->lastError().c_str());
+        QVERIFY(reader->events(0, INT64_MAX).empty());
+        QCOMPARE(reader->lastError(), std::string());
+    }
+
     void openTripResumed()
     {
         DrivenClock clock;
