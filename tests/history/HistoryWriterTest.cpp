@@ -277,6 +277,20 @@ private slots:
         QVERIFY(!reader->history(clock.now.wallMs - sinceMs, clock.now.wallMs, step).empty());
     }
 
+    void futureClockDoesNotHoldPruningUp()
+    {
+        auto writer = openWriter("boot-a", Retention{10 * kMinute, kHour, 3 * kHour});
+        QVERIFY(writer);
+        DrivenClock clock;
+        clock.step(365 * 24 * kHour); // a real-time clock a year ahead, until NTP sets it back
+        record(*writer, clock, 10 * kMinute, 10 * kSecond);
+        clock.step(-365 * 24 * kHour);
+        record(*writer, clock, 2 * kHour, 10 * kSecond);
+        // The rows from the year ahead go; they do not keep the older ones behind them.
+        QVERIFY(queryValue(path_, "SELECT count(*) FROM samples") <= 11 * 6);
+        QCOMPARE(queryValue(path_, "SELECT count(*) FROM samples WHERE wall_ms > 1790000000000"), int64_t(0));
+    }
+
     void clockSteps_data()
     {
         QTest::addColumn<QList<Phase>>("phases");
