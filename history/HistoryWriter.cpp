@@ -68,15 +68,16 @@ bool HistoryWriter::prepare(const std::string& bootId, std::string& error)
         return false;
     sqlite3_db_config(db_.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     sqlite3_busy_timeout(db_.handle(), 2000);
-    // WAL: readers go on while kivod writes. NORMAL syncs only at
-    // checkpoints, sparing the flash: a power cut loses the commits the
-    // kernel had not written back yet, and never leaves the file corrupt.
+    // WAL: readers go on while kivod writes. FULL syncs the log at each
+    // commit, so a power cut loses at most the batch not yet committed (the
+    // kernel may hold NORMAL's commits for half a minute); commits come
+    // only every few seconds, so the syncs cost the flash little.
     if (!useWriteAheadLog()) {
         error = path_ + ": cannot use a write-ahead log: " + db_.errorMessage();
         return false;
     }
     std::string why;
-    if (!db_.exec("PRAGMA synchronous = NORMAL") ||
+    if (!db_.exec("PRAGMA synchronous = FULL") ||
         (*version < kHistorySchemaVersion && !migrateSchema(db_, *version, kHistorySchemaVersion, why))) {
         error = path_ + ": " + (why.empty() ? db_.errorMessage() : why);
         return false;
@@ -140,6 +141,7 @@ void HistoryWriter::loadState()
     if (open.step() == SQLITE_ROW) {
         lastTrip_ = readTrip(open);
         leftOpen_ = lastTrip_->trip;
+        leftOpenThisBoot_ = lastTrip_->endBoot == boot_;
     }
 
     SqliteStatement gap = db_.prepare(
