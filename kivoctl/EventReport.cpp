@@ -23,16 +23,14 @@ std::string EventLine(const kivo::StoredEvent& stored)
     const kivo::Event& event = stored.event;
     char kind[24];
     std::snprintf(kind, sizeof kind, "%-14s", kivo::eventKindName(event.kind));
-    std::string line = LocalIsoTime(event.sample.at.wallMs) + "  " + kind + "  " + event.detail;
+    std::string line = LocalIsoTime(event.sample.at.wallMs) + "  " + kind;
+    if (!event.detail.empty())
+        line += "  " + event.detail;
     if (present(event.sample)) {
         const double temperature = event.sample.temperature;
-        line += "  (VIn " + FormatReading(event.sample.vin) + " V, IOut " + FormatReading(event.sample.iout) + " A, " +
-                "Temp " +
-                (std::isnan(temperature) ? std::string("---")
-                                         : FormatReading(temperature) +
-                                               " \xc2\xb0"
-                                               "C") +
-                ")";
+        line += "  (VIn " + FormatReading(event.sample.vin) + " V, IOut " + FormatReading(event.sample.iout) +
+                " A, Temp " +
+                (std::isnan(temperature) ? std::string("---") : FormatReading(temperature) + " \xc2\xb0" "C") + ")";
     }
     line.erase(line.find_last_not_of(' ') + 1);
     return line + "\n";
