@@ -30,7 +30,11 @@ std::string EventLine(const kivo::StoredEvent& stored)
         const double temperature = event.sample.temperature;
         line += "  (VIn " + FormatReading(event.sample.vin) + " V, IOut " + FormatReading(event.sample.iout) +
                 " A, Temp " +
-                (std::isnan(temperature) ? std::string("---") : FormatReading(temperature) + " \xc2\xb0" "C") + ")";
+                (std::isnan(temperature) ? std::string("---")
+                                         : FormatReading(temperature) +
+                                               " \xc2\xb0"
+                                               "C") +
+                ")";
     }
     line.erase(line.find_last_not_of(' ') + 1);
     return line + "\n";
