@@ -248,6 +248,49 @@ private slots:
         QVERIFY2(kept <= clock.now.wallMs - keepMs + slackMs, qPrintable(QString::number(clock.now.wallMs - kept)));
     }
 
+    void chooseStep_data()
+    {
+        QTest::addColumn<int64_t>("recordedMs"); // kept: raw 10 min, minutes 1 h, hours 3 h
+        QTest::addColumn<int64_t>("sinceMs");    // how far back the range starts
+        QTest::addColumn<HistoryStep>("step");
+        QTest::newRow("raw still holds the start") << 5 * kHour << 5 * kMinute << HistoryStep::Raw;
+        QTest::newRow("minutes hold it") << 5 * kHour << 30 * kMinute << HistoryStep::Minute;
+        QTest::newRow("hours hold it") << 5 * kHour << 2 * kHour << HistoryStep::Hour;
+        QTest::newRow("older than anything kept") << 5 * kHour << 10 * kHour << HistoryStep::Hour;
+        QTest::newRow("a young database") << 5 * kMinute << 24 * kHour << HistoryStep::Raw;
+        QTest::newRow("older than the raw samples kept") << 50 * kMinute << 24 * kHour << HistoryStep::Minute;
+    }
+
+    void chooseStep()
+    {
+        QFETCH(int64_t, recordedMs);
+        QFETCH(int64_t, sinceMs);
+        QFETCH(HistoryStep, step);
+        auto writer = openWriter("boot-a", Retention{10 * kMinute, kHour, 3 * kHour});
+        QVERIFY(writer);
+        DrivenClock clock;
+        record(*writer, clock, recordedMs, 10 * kSecond);
+        writer->maintain(clock.now);
+        auto reader = openReader();
+        QVERIFY(reader);
+        QCOMPARE(reader->chooseStep(clock.now.wallMs - sinceMs, clock.now.wallMs), step);
+        QVERIFY(!reader->history(clock.now.wallMs - sinceMs, clock.now.wallMs, step).empty());
+    }
+
+    void futureClockDoesNotHoldPruningUp()
+    {
+        auto writer = openWriter("boot-a", Retention{10 * kMinute, kHour, 3 * kHour});
+        QVERIFY(writer);
+        DrivenClock clock;
+        clock.step(365 * 24 * kHour); // a real-time clock a year ahead, until NTP sets it back
+        record(*writer, clock, 10 * kMinute, 10 * kSecond);
+        clock.step(-365 * 24 * kHour);
+        record(*writer, clock, 2 * kHour, 10 * kSecond);
+        // The rows from the year ahead go; they do not keep the older ones behind them.
+        QVERIFY(queryValue(path_, "SELECT count(*) FROM samples") <= 11 * 6);
+        QCOMPARE(queryValue(path_, "SELECT count(*) FROM samples WHERE wall_ms > 1790000000000"), int64_t(0));
+    }
+
     void clockSteps_data()
     {
         QTest::addColumn<QList<Phase>>("phases");
@@ -504,6 +547,34 @@ private slots:
         QVERIFY(QFile::exists(path_ + "-wal"));
         QCOMPARE(reader->history(0, clock.now.wallMs + kHour, HistoryStep::Raw).size(), size_t(11));
         QVERIFY(openReader());
+    }
+
+    void readerSaysWhenAQueryFails()
+    {
+        {
+            auto writer = openWriter();
+            QVERIFY(writer);
+            DrivenClock clock;
+            record(*writer, clock, 10 * kSecond, kSecond);
+        }
+        // The samples' page goes bad; the rest of the file stays readable.
+        // (Closing put everything into the file; the log would hide the damage.)
+        QVERIFY(QFile::remove(path_ + "-wal") && QFile::remove(path_ + "-shm"));
+        const int64_t page = queryValue(path_, "SELECT rootpage FROM sqlite_master WHERE name = 'samples'");
+        QVERIFY(page > 1);
+        QFile file(path_);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.seek((page - 1) * 4096));
+        file.write(QByteArray(4096, '\xff'));
+        file.close();
+
+        auto reader = openReader();
+        QVERIFY(reader);
+        QVERIFY(reader->history(0, INT64_MAX, HistoryStep::Raw).empty());
+        QVERIFY2(QString::fromStdString(reader->lastError()).startsWith(path_ + ": cannot read: "),
+                 reader->lastError().c_str());
+        QVERIFY(reader->events(0, INT64_MAX).empty());
+        QCOMPARE(reader->lastError(), std::string());
     }
 
     void openTripResumed()
