@@ -81,6 +81,8 @@ int RunHistory(const HistoryOptions& options)
                                       "; ask for that step or a later --since");
     const HistoryStep step = options.step.value_or(finest);
     const std::vector<kivo::HistoryRow> rows = reader->history(options.fromMs, options.toMs, step);
+    if (!reader->lastError().empty())
+        return Fail(kExitNoInput, reader->lastError());
     std::string text;
     switch (options.format) {
     case HistoryOptions::Format::Table:
@@ -103,6 +105,8 @@ int RunTrips(const HistoryOptions& options)
     if (!reader)
         return status;
     const std::vector<kivo::Trip> trips = reader->trips(options.fromMs, options.toMs);
+    if (!reader->lastError().empty())
+        return Fail(kExitNoInput, reader->lastError());
     std::string text;
     if (options.format == HistoryOptions::Format::Json)
         text = TripJsonLines(trips);
@@ -134,6 +138,8 @@ int RunEvents(const HistoryOptions& options)
         return text.empty() || Print(text);
     };
     const std::vector<kivo::StoredEvent> first = reader->events(options.fromMs, toMs);
+    if (!reader->lastError().empty())
+        return Fail(kExitNoInput, reader->lastError());
     if (!options.follow && first.empty() && !json)
         return Print("no events between " + span(options) + "\n") ? kExitDone : PrintFailure();
     if (!print(first))
@@ -150,7 +156,10 @@ int RunEvents(const HistoryOptions& options)
             return kExitDone;
         if (outputClosed())
             return PrintFailure(EPIPE);
-        if (!print(reader->events(options.fromMs, toMs, lastId)))
+        const std::vector<kivo::StoredEvent> more = reader->events(options.fromMs, toMs, lastId);
+        if (!reader->lastError().empty())
+            return Fail(kExitNoInput, reader->lastError());
+        if (!print(more))
             return PrintFailure();
     }
 }

@@ -353,6 +353,55 @@ private slots:
         }
     }
 
+    // A page gone bad is no empty history: one line and status 66, and no
+    // table, CSV header or rows.
+    void damagedDatabase_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::newRow("table") << "";
+        QTest::newRow("csv") << "--csv";
+        QTest::newRow("json") << "--json";
+    }
+    void damagedDatabase()
+    {
+        QFETCH(QString, format);
+        QTemporaryDir folder;
+        const QString path = folder.filePath("history.db");
+        {
+            std::string error;
+            const auto writer = kivo::HistoryWriter::open(path.toStdString(), {}, error, "boot-a");
+            QVERIFY2(writer, error.c_str());
+            for (int64_t t = 0; t < kMinute; t += kSecond)
+                writer->addSample(sample(at(t), 13.0));
+            QVERIFY(writer->commit());
+        }
+        // Closed, the writer left everything in the file itself.
+        QFile::remove(path + "-wal");
+        QFile::remove(path + "-shm");
+        sqlite3* db = nullptr;
+        QCOMPARE(sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(db, "SELECT rootpage FROM sqlite_master WHERE name = 'samples'", -1, &statement, nullptr);
+        QCOMPARE(sqlite3_step(statement), SQLITE_ROW);
+        const qint64 page = sqlite3_column_int64(statement, 0);
+        sqlite3_finalize(statement);
+        sqlite3_close(db);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite) && file.seek((page - 1) * 4096));
+        file.write(QByteArray(4096, '\xff'));
+        file.close();
+
+        QStringList arguments{"history", "--since", kAt0, "--until", "2026-06-01T00:10Z", "--step", "raw",
+                              "--database", path};
+        if (!format.isEmpty())
+            arguments << format;
+        const Run run = kivoctl(arguments);
+        QCOMPARE(run.exitCode, 66);
+        QCOMPARE(run.out, QByteArray());
+        QVERIFY2(run.err.startsWith("kivoctl: " + path.toUtf8() + ": cannot read: ") && run.err.count('\n') == 1,
+                 run.err.constData());
+    }
+
     void wrongCommandLines_data()
     {
         QTest::addColumn<QStringList>("arguments");
