@@ -2,7 +2,7 @@
 
 namespace kivo {
 
-void Computer::step(int32_t ms, bool powered, bool switchPressed, bool startsOnPower) {
+void Computer::step(int32_t ms, bool powered, bool switchPressed, bool startsOnPower, int32_t shutDownMs) {
     // A press counts when the switch is let go, as a power button does.
     const bool released = switchWasPressed_ && !switchPressed;
     switchWasPressed_ = switchPressed;
@@ -20,7 +20,7 @@ void Computer::step(int32_t ms, bool powered, bool switchPressed, bool startsOnP
     case State::Running:
         if (released) {
             state_ = State::ShuttingDown;
-            shutDownLeftMs_ = kShutDownMs;
+            shutDownLeftMs_ = shutDownMs;
         }
         break;
     case State::ShuttingDown:

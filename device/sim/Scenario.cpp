@@ -104,6 +104,10 @@ private:
             } else if (arguments != 1) {
                 return fail("expected nothing or 'over SECONDS' after the value");
             }
+        } else if (verb == "shutdown") {
+            step.kind = Kind::ShutDown;
+            if (arguments != 1 || !number(w[1], 0.0, Scenario::kMaxShutDownSeconds, step.value))
+                return fail("expected seconds from 0 to 3600 after shutdown");
         } else if (verb == "fail-next-transfer") {
             const std::optional<TransferKind> kind =
                 arguments == 1 ? TransferFault::kindNamed(w[1]) : TransferKind::Any;
@@ -116,7 +120,7 @@ private:
             if (step.kind == Kind::Loop && step.atMs < kMinLoopMs) return fail("expected a loop time of at least 1 s");
             looped_ = step.kind == Kind::Loop;
         } else {
-            return fail("expected ignition, vin, load, ambient, unplug, plug, fail-next-transfer or loop");
+            return fail("expected ignition, vin, load, ambient, shutdown, unplug, plug, fail-next-transfer or loop");
         }
         steps_.push_back(step);
         return true;

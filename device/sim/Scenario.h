@@ -4,6 +4,7 @@
 //   at TIME vin VOLTS [over SECONDS]      input voltage, optionally ramped
 //   at TIME load AMPS [over SECONDS]      what the running computer draws
 //   at TIME ambient CELSIUS [over SECONDS]
+//   at TIME shutdown SECONDS              how long the computer takes to shut down (8 s at first)
 //   at TIME unplug | plug
 //   at TIME fail-next-transfer [save|load|any]   the link fails halfway through it
 //   at TIME loop                          play again from the start (last line)
@@ -26,7 +27,7 @@
 namespace kivo {
 
 struct ScenarioStep {
-    enum class Kind { Ignition, SourceVolts, Load, Ambient, Unplug, Plug, FailNextTransfer, Loop };
+    enum class Kind { Ignition, SourceVolts, Load, Ambient, ShutDown, Unplug, Plug, FailNextTransfer, Loop };
 
     int64_t atMs = 0;
     Kind kind = Kind::Ignition;
@@ -43,6 +44,8 @@ public:
     static constexpr double kMinAmbient = -40.0;
     static constexpr double kMaxAmbient = 85.0;
     static constexpr double kMaxSeconds = 7 * 24 * 3600.0;
+    // As long as the longest hard-off timer.
+    static constexpr double kMaxShutDownSeconds = 3600.0;
 
     // name is what error messages call the text (the file's path).
     static std::optional<Scenario> parse(std::string_view text, const std::string& name, std::string& error);

@@ -1,5 +1,7 @@
 #include "sim/ScenarioPlayer.h"
 
+#include <cmath>
+
 namespace kivo {
 
 double ScenarioPlayer::Ramp::at(int64_t ms) const {
@@ -51,6 +53,9 @@ void ScenarioPlayer::apply(const ScenarioStep& step, int64_t atMs, SimInputs& in
     case ScenarioStep::Kind::Ambient:
         ramp = &ambient_;
         break;
+    case ScenarioStep::Kind::ShutDown:
+        inputs.shutDownMs = static_cast<int32_t>(std::lround(step.value * 1000.0));
+        return;
     case ScenarioStep::Kind::Unplug:
     case ScenarioStep::Kind::Plug:
     case ScenarioStep::Kind::FailNextTransfer:

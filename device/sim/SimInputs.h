@@ -2,6 +2,8 @@
 #ifndef KIVO_SIMINPUTS_H
 #define KIVO_SIMINPUTS_H
 
+#include <cstdint>
+
 namespace kivo {
 
 struct SimInputs {
@@ -9,6 +11,7 @@ struct SimInputs {
     bool ignition = false;
     double loadAmps = 0.0;  // what the computer on the output draws while it runs
     double ambientCelsius = 25.0;
+    int32_t shutDownMs = 8000;  // how long the computer takes from its shut-down press to standby
 };
 
 }  // namespace kivo

@@ -88,7 +88,7 @@ void SimModule::tick() {
     command.setVolts = active_[kVoutSet] / 1000.0;
     command.limitAmps = active_[kIoutLimit] / 1000.0 / (derate ? 2.0 : 1.0);
     const bool startsOnPower = active_[kMode] == 0 || !(active_[kConfig1] & kStartPulse);
-    computer_.step(kTickMs, readings.vout > 0.0, sequencer_.switchPressed(), startsOnPower);
+    computer_.step(kTickMs, readings.vout > 0.0, sequencer_.switchPressed(), startsOnPower, inputs_.shutDownMs);
     SimInputs offered = inputs_;
     offered.loadAmps = computer_.draw(inputs_.loadAmps);
     power_.step(kTickMs / 1000.0, offered, command);

@@ -8,7 +8,7 @@
 
 #include "Afx.h"
 #include "popup/PopupDialog.h"
-#include "shell/ModuleAlerts.h"
+#include "shell/AlertNotification.h"
 #include "shell/TrayIcon.h"
 
 // Registered message name: kivowatch was started again on this display.

@@ -84,8 +84,8 @@ private slots:
                                    << QByteArray("t:1: expected nothing or 'over SECONDS' after the value");
         QTest::newRow("event argument") << QByteArray("at 1 unplug now") << QByteArray("t:1: expected nothing after unplug");
         QTest::newRow("unknown command") << QByteArray("at 1 jump")
-                                         << QByteArray("t:1: expected ignition, vin, load, ambient, unplug, plug, "
-                                                       "fail-next-transfer or loop");
+                                         << QByteArray("t:1: expected ignition, vin, load, ambient, shutdown, unplug, "
+                                                       "plug, fail-next-transfer or loop");
         QTest::newRow("after loop") << QByteArray("at 5 loop\n\nat 6 plug\n") << QByteArray("t:3: expected nothing after loop");
         QTest::newRow("loop too soon") << QByteArray("at 0.5 loop") << QByteArray("t:1: expected a loop time of at least 1 s");
         QTest::newRow("control byte") << QByteArray("at 1 vin 12\x01") << QByteArray("t:1: expected printable text");
@@ -97,6 +97,11 @@ private slots:
                                              << QByteArray("t:1: expected printable text");
         QTest::newRow("control byte in a comment") << QByteArray("at 1 vin 12 # \x07")
                                                    << QByteArray("t:1: expected printable text");
+        const QByteArray shutdown = "t:1: expected seconds from 0 to 3600 after shutdown";
+        QTest::newRow("shutdown missing") << QByteArray("at 1 shutdown") << shutdown;
+        QTest::newRow("shutdown too long") << QByteArray("at 1 shutdown 3600.5") << shutdown;
+        QTest::newRow("shutdown negative") << QByteArray("at 1 shutdown -1") << shutdown;
+        QTest::newRow("shutdown ramped") << QByteArray("at 1 shutdown 20 over 5") << shutdown;
         QTest::newRow("fail what") << QByteArray("at 1 fail-next-transfer restart")
                                    << QByteArray("t:1: expected nothing, save, load or any after fail-next-transfer");
         QTest::newRow("fail two words") << QByteArray("at 1 fail-next-transfer save load")
@@ -230,6 +235,35 @@ private slots:
         QCOMPARE(at(10'500), 20.0);  // played again from the start
         QCOMPARE(at(12'500), 20.0 + 8.0 * 1.5 / 4.0);
         QCOMPARE(events, (std::vector{ScenarioStep::Kind::Unplug}));
+    }
+
+    // The computer shuts down as long as the scenario says: the module's
+    // shut-down pulse ends at 25.7 s and its hard-off timer runs out at
+    // 40.7 s, so a computer slower than 15 s still runs then.
+    void computerShutDownTime_data() {
+        QTest::addColumn<QByteArray>("step");
+        QTest::addColumn<bool>("running");
+        QTest::newRow("8 s unless set") << QByteArray() << false;
+        QTest::newRow("14 s") << QByteArray("at 0 shutdown 14\n") << false;
+        QTest::newRow("16 s") << QByteArray("at 0 shutdown 16\n") << true;
+        QTest::newRow("25 s") << QByteArray("at 0 shutdown 25\n") << true;
+    }
+    void computerShutDownTime() {
+        QFETCH(QByteArray, step);
+        QFETCH(bool, running);
+        std::string error;
+        SimOptions options;
+        options.scenario = Scenario::parse(
+            ("at 0 vin 12.6\nat 0 load 3.0\n" + step + "at 1 ignition on\nat 20 ignition off\n").toStdString(), "t",
+            error);
+        QVERIFY2(options.scenario, error.c_str());
+        SimModule module(options);
+        module.advanceTo(40'500);
+        QCOMPARE(module.live().state, int(kivo::Sequencer::kHardOffWait));
+        QCOMPARE(module.live().ioutMa > 1000, running);
+        module.advanceTo(41'000);
+        QCOMPARE(module.live().state, int(kivo::Sequencer::kIdle));
+        QCOMPARE(module.live().ioutMa, 0);
     }
 
     void shippedScenarios() {

@@ -1,7 +1,6 @@
-// Which notifications a run of watch ticks raises: one per episode, none for
-// what holds at start-up, none for a value wobbling at its edge; and the
-// texts they carry.
-#include "shell/ModuleAlerts.h"
+// Which alerts a run of watch ticks raises: one per episode, none for what
+// holds at start-up, none for a value wobbling at its edge.
+#include "ModuleAlerts.h"
 
 #include <QTest>
 
@@ -96,23 +95,6 @@ private slots:
         QFETCH(QList<ModuleReading>, ticks);
         QFETCH(QString, expected);
         QCOMPARE(Run(ticks), expected);
-    }
-
-    void textsCarryTheReadingAndTheLimit()
-    {
-        const auto battery = AlertNotification(ModuleAlert::BatteryLow, Reading(6.84));
-        QCOMPARE(battery.summary, std::string("Kivo: battery low"));
-        QCOMPARE(battery.body, std::string("Input 6.84 V, near the module's cut-off at 6.50 V (VIN_OFF)."));
-        QCOMPARE(battery.urgency, platform::DesktopNotification::Urgency::Critical);
-
-        const auto hot = AlertNotification(ModuleAlert::Overheating, Reading(13.8, 91.7));
-        QCOMPARE(hot.body, std::string("Temperature 91\xb0" "C, the module switches its output off above 95\xb0" "C "
-                                       "(TEMP_LIMIT)."));
-
-        // A reconnection replaces the disconnection on the desktop.
-        QCOMPARE(AlertNotification(ModuleAlert::Connected, {}).tag,
-                 AlertNotification(ModuleAlert::Disconnected, {}).tag);
-        QCOMPARE(AlertNotification(ModuleAlert::Disconnected, {}).summary, std::string("Kivo disconnected"));
     }
 };
 

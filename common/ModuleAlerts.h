@@ -1,11 +1,10 @@
-// ModuleAlerts: which desktop notifications one watch tick raises. Each
-// alert is raised once when its episode begins; a value must move clearly
-// back (hysteresis) before the next episode can begin, so a reading that
-// wobbles at the edge raises nothing new. What holds at the first tick after
+// ModuleAlerts: the episodes of the module's alerts (battery low, too hot,
+// LOW_VIN), which kivowatch shows as notifications and kivod records as
+// events. Each alert's episode begins once; a value must move clearly back
+// (hysteresis) before the next episode can begin, so a reading that wobbles
+// at the edge raises nothing new. What holds at the first tick after
 // start-up raises nothing.
 #pragma once
-
-#include "DesktopNotifications.h"
 
 #include <vector>
 
@@ -14,7 +13,7 @@
 struct ModuleReading {
     bool connected = false;
     double vIn = 0.0;         // volts
-    double temperature = 0.0; // degrees Celsius; 1000 and above is no reading
+    double temperature = 0.0; // degrees Celsius; 1000 and above (or NaN) is no reading
     int state = 0;            // state machine number
     double vinOff = 0.0;      // the module's VIN_OFF, volts
     double tempLimit = 0.0;   // the module's TEMP_LIMIT, degrees Celsius
@@ -36,12 +35,9 @@ public:
     std::vector<ModuleAlert> Update(const ModuleReading& reading);
 
 private:
-    bool m_bStarted = false;
-    bool m_bConnected = false;
-    bool m_bBatteryLow = false;
-    bool m_bOverheating = false;
-    bool m_bLowVin = false;
+    bool m_started = false;
+    bool m_connected = false;
+    bool m_batteryLow = false;
+    bool m_overheating = false;
+    bool m_lowVin = false;
 };
-
-// The notification for an alert, with the reading that raised it.
-platform::DesktopNotification AlertNotification(ModuleAlert alert, const ModuleReading& reading);
