@@ -65,7 +65,15 @@ private:
 
 } // namespace
 
-HistoryReader::HistoryReader(SqliteConnection db) : db_(std::move(db)) {}
+HistoryReader::HistoryReader(SqliteConnection db, std::string path) : db_(std::move(db)), path_(std::move(path)) {}
+
+bool HistoryReader::finished(int rc) const
+{
+    if (rc == SQLITE_DONE)
+        return true;
+    lastError_ = cannotRead(db_, path_);
+    return false;
+}
 
 std::optional<HistoryReader> HistoryReader::open(const std::string& path, std::string& error)
 {
@@ -93,7 +101,11 @@ std::optional<HistoryReader> HistoryReader::open(const std::string& path, std::s
         return std::nullopt;
     }
     sqlite3_busy_timeout(db.handle(), 2000);
-    return HistoryReader(std::move(db));
+    if (!db.queryInteger("SELECT count(*) FROM meta")) {
+        error = cannotRead(db, path);
+        return std::nullopt;
+    }
+    return HistoryReader(std::move(db), path);
 }
 
 HistoryStep HistoryReader::chooseStep(int64_t fromMs, int64_t /*toMs*/) const
@@ -119,14 +131,18 @@ HistoryStep HistoryReader::chooseStep(int64_t fromMs, int64_t /*toMs*/) const
 std::vector<HistoryRow> HistoryReader::history(int64_t fromMs, int64_t toMs, HistoryStep step) const
 {
     ReadSnapshot snapshot(db_);
-    const auto scan = [this](const std::string& sql, bool samples, std::initializer_list<int64_t> values,
-                             const auto& take) {
+    lastError_.clear();
+    bool read = true;
+    const auto scan = [this, &read](const std::string& sql, bool samples, std::initializer_list<int64_t> values,
+                                    const auto& take) {
         SqliteStatement query = db_.prepare(sql);
         int index = 1;
         for (const int64_t value : values)
             query.bind(index++, value);
-        while (query.step() == SQLITE_ROW)
+        int rc = SQLITE_ROW;
+        while (read && (rc = query.step()) == SQLITE_ROW)
             take(samples ? sampleRow(query) : tierRow(query));
+        read = read && finished(rc);
     };
     std::vector<HistoryRow> result;
     const auto add = [&result](const TierRow& row) { result.push_back(historyRow(row)); };
@@ -163,8 +179,11 @@ std::vector<HistoryRow> HistoryReader::history(int64_t fromMs, int64_t toMs, His
     std::vector<GapSpan> gaps;
     SqliteStatement gapQuery = db_.prepare("SELECT from_wall_ms, to_wall_ms FROM gaps WHERE from_wall_ms < ?");
     gapQuery.bind(1, toMs);
-    while (gapQuery.step() == SQLITE_ROW)
+    int rc = SQLITE_ROW;
+    while (read && (rc = gapQuery.step()) == SQLITE_ROW)
         gaps.push_back({gapQuery.integer(0), gapQuery.optionalInteger(1)});
+    if (!read || !finished(rc))
+        return {};
     for (size_t i = 1; i < result.size(); ++i) {
         // A gap that began before this row and ended after the previous one was over.
         const int64_t previousEnd = result[i - 1].wallMs + periodOf(step);
@@ -182,10 +201,12 @@ std::vector<Trip> HistoryReader::trips(int64_t fromMs, int64_t toMs) const
         db_.prepare("SELECT " + tripColumns() + " FROM trips WHERE start_wall_ms < ? AND end_wall_ms >= ? ORDER BY id");
     query.bind(1, toMs);
     query.bind(2, fromMs);
+    lastError_.clear();
     std::vector<Trip> found;
-    while (query.step() == SQLITE_ROW)
+    int rc = SQLITE_ROW;
+    while ((rc = query.step()) == SQLITE_ROW)
         found.push_back(readTrip(query).trip);
-    return found;
+    return finished(rc) ? found : std::vector<Trip>{};
 }
 
 std::vector<StoredEvent> HistoryReader::events(int64_t fromMs, int64_t toMs, int64_t afterId) const
@@ -195,12 +216,14 @@ std::vector<StoredEvent> HistoryReader::events(int64_t fromMs, int64_t toMs, int
     query.bind(1, afterId);
     query.bind(2, fromMs);
     query.bind(3, toMs);
+    lastError_.clear();
     std::vector<StoredEvent> found;
-    while (query.step() == SQLITE_ROW) {
+    int rc = SQLITE_ROW;
+    while ((rc = query.step()) == SQLITE_ROW) {
         if (auto event = readEvent(query))
             found.push_back({event->first, std::move(event->second)});
     }
-    return found;
+    return finished(rc) ? found : std::vector<StoredEvent>{};
 }
 
 } // namespace kivo

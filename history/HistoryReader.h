@@ -54,11 +54,18 @@ public:
     // Events in [fromMs, toMs) with an id above afterId, oldest first: a
     // follower passes the last id it has seen.
     std::vector<StoredEvent> events(int64_t fromMs, int64_t toMs, int64_t afterId = 0) const;
+    // Why the last of the queries above found nothing although there may be
+    // something to find (the file went bad or away); empty when it worked.
+    const std::string& lastError() const { return lastError_; }
 
 private:
-    explicit HistoryReader(SqliteConnection db);
+    HistoryReader(SqliteConnection db, std::string path);
+    // Records a query's end; false, with lastError() set, when it failed.
+    bool finished(int rc) const;
 
     mutable SqliteConnection db_;
+    std::string path_;
+    mutable std::string lastError_;
 };
 
 } // namespace kivo

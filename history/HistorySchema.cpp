@@ -91,19 +91,29 @@ std::optional<int64_t> pragmaValue(SqliteConnection& db, std::string_view sql, i
 
 } // namespace
 
+std::string cannotRead(const SqliteConnection& db, const std::string& path)
+{
+    // A file in WAL mode is read through its log and index beside it;
+    // without them and without write access to the folder, nothing can be.
+    return path + ": cannot read: " +
+           ((db.errorCode() & 0xff) == SQLITE_READONLY
+                ? "its log files (-wal, -shm) are missing and its folder is not writable; kivod makes them"
+                : db.errorMessage());
+}
+
 std::optional<int> readSchemaVersion(SqliteConnection& db, const std::string& path, std::string& error)
 {
     int rc = SQLITE_OK;
     const auto applicationId = pragmaValue(db, "PRAGMA application_id", rc);
     if (!applicationId) {
-        error = path + ((rc & 0xff) == SQLITE_NOTADB ? ": not a Kivo history database (not SQLite)"
-                                                     : ": cannot read: " + db.errorMessage());
+        error =
+            (rc & 0xff) == SQLITE_NOTADB ? path + ": not a Kivo history database (not SQLite)" : cannotRead(db, path);
         return std::nullopt;
     }
     const auto version = pragmaValue(db, "PRAGMA user_version", rc);
     const auto objects = pragmaValue(db, "SELECT count(*) FROM sqlite_master", rc);
     if (!version || !objects) {
-        error = path + ": cannot read: " + db.errorMessage();
+        error = cannotRead(db, path);
         return std::nullopt;
     }
     if (*applicationId == 0 && *version == 0 && *objects == 0)

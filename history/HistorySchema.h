@@ -38,6 +38,9 @@ constexpr int kHistorySchemaVersion = 1;
 // is not SQLite, not ours, unreadable or newer than this build. Reads only.
 std::optional<int> readSchemaVersion(SqliteConnection& db, const std::string& path, std::string& error);
 
+// "PATH: cannot read: why", for a read that failed on the connection.
+std::string cannotRead(const SqliteConnection& db, const std::string& path);
+
 // Brings a database from version `from` to `to` in one transaction, a step a
 // version, and marks it as ours.
 bool migrateSchema(SqliteConnection& db, int from, int to, std::string& error);

@@ -59,14 +59,18 @@ bool HistoryWriter::prepare(const std::string& bootId, std::string& error)
         error = path_ + ": " + db_.errorMessage();
         return false;
     }
-    // Nothing is written before the file is known to be ours and not newer.
+    // Nothing is written before the file is known to be ours and not newer:
+    // not even the checkpoint a connection makes of a log it finds when it
+    // closes.
+    sqlite3_db_config(db_.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     const auto version = readSchemaVersion(db_, path_, error);
     if (!version)
         return false;
+    sqlite3_db_config(db_.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     sqlite3_busy_timeout(db_.handle(), 2000);
-    // WAL: readers go on while kivod writes, and a commit is synced only at
-    // checkpoints; NORMAL loses at most the last commits on a power cut, and
-    // never leaves the file corrupt.
+    // WAL: readers go on while kivod writes. NORMAL syncs only at
+    // checkpoints, sparing the flash: a power cut loses the commits the
+    // kernel had not written back yet, and never leaves the file corrupt.
     if (!useWriteAheadLog()) {
         error = path_ + ": cannot use a write-ahead log: " + db_.errorMessage();
         return false;
@@ -116,6 +120,7 @@ void HistoryWriter::loadState()
 
     // Where this boot's clock stood when an earlier run of it stopped, and
     // how late the earlier boots' clocks got.
+    plausibleFromMs_ = kPlausibleFromMs;
     for (const char* table : {"samples", "events"}) {
         SqliteStatement last = db_.prepare(std::string("SELECT wall_ms, mono_ms FROM ") + table +
                                            " WHERE boot = ? ORDER BY id DESC LIMIT 1");
@@ -126,7 +131,6 @@ void HistoryWriter::loadState()
         }
         SqliteStatement newest = db_.prepare(std::string("SELECT max(wall_ms) FROM ") + table + " WHERE boot != ?");
         newest.bind(1, boot_);
-        plausibleFromMs_ = std::max(plausibleFromMs_, kPlausibleFromMs);
         if (newest.step() == SQLITE_ROW && !newest.isNull(0))
             plausibleFromMs_ = std::max(plausibleFromMs_, newest.integer(0));
     }

@@ -84,46 +84,52 @@ private slots:
 
     void refused_data()
     {
-        QTest::addColumn<QByteArray>("content"); // SQL run on a new SQLite file, or the file's text
-        QTest::addColumn<bool>("sql");
+        QTest::addColumn<QString>("made"); // text: a file of that text; sql: a new SQLite file; ours: one of ours, then the sql
+        QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("error");
-        QTest::newRow("newer version")
-            << QByteArray("PRAGMA user_version = " + QByteArray::number(kHistorySchemaVersion + 1))
-            << true << QString("history database version %1 is newer than this program knows (%2); left untouched")
-                          .arg(kHistorySchemaVersion + 1).arg(kHistorySchemaVersion);
-        QTest::newRow("another program's database") << QByteArray("CREATE TABLE notes(text TEXT)") << true
+        const QByteArray newer = "PRAGMA user_version = " + QByteArray::number(kHistorySchemaVersion + 1);
+        const QString newerError = QString("history database version %1 is newer than this program knows (%2); left untouched")
+                                       .arg(kHistorySchemaVersion + 1).arg(kHistorySchemaVersion);
+        QTest::newRow("newer version") << "ours" << newer << newerError;
+        QTest::newRow("newer version, its log not checkpointed yet")
+            << "ours with log" << newer + "; INSERT INTO boots(boot_id) VALUES ('later')" << newerError;
+        QTest::newRow("another program's database") << "sql" << QByteArray("CREATE TABLE notes(text TEXT)")
                                                     << QString("not a Kivo history database");
-        QTest::newRow("another application id") << QByteArray("PRAGMA application_id = 1234; CREATE TABLE t(x)")
-                                                << true << QString("not a Kivo history database");
-        QTest::newRow("not SQLite") << QByteArray("# some text file\nthat is long enough to be read as a header, "
-                                                  "since SQLite wants at least a hundred bytes of one..........\n")
-                                    << false << QString("not a Kivo history database (not SQLite)");
+        QTest::newRow("another application id") << "sql" << QByteArray("PRAGMA application_id = 1234; CREATE TABLE t(x)")
+                                                << QString("not a Kivo history database");
+        QTest::newRow("not SQLite") << "text" << QByteArray("# some text file\nthat is long enough to be read as a header, "
+                                                            "since SQLite wants at least a hundred bytes of one..........\n")
+                                    << QString("not a Kivo history database (not SQLite)");
     }
 
     void refused()
     {
+        QFETCH(QString, made);
         QFETCH(QByteArray, content);
-        QFETCH(bool, sql);
         QFETCH(QString, error);
-        if (sql) {
-            // The newer one is otherwise a good database of ours.
-            if (content.startsWith("PRAGMA user_version")) {
-                std::string why;
-                auto writer = HistoryWriter::open(path_.toStdString(), {}, why, "boot");
-                QVERIFY(writer);
-                writer.reset();
-                QFile::remove(path_ + "-wal");
-                QFile::remove(path_ + "-shm");
-                run("PRAGMA journal_mode = DELETE");
-            }
-            run(content.constData());
-        } else {
+        if (made == "text") {
             QFile file(path_);
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(content);
+        } else if (made == "sql") {
+            run(content.constData());
+        } else {
+            {
+                std::string why;
+                auto writer = HistoryWriter::open(path_.toStdString(), {}, why, "boot");
+                QVERIFY(writer);
+            }
+            // A newer kivod that was cut off before its log went into the file.
+            SqliteConnection db;
+            QVERIFY(db.open(path_.toStdString(), SQLITE_OPEN_READWRITE));
+            if (made.endsWith("log"))
+                sqlite3_db_config(db.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+            QVERIFY2(db.exec(content.constData()), db.errorMessage().c_str());
         }
         const QByteArray before = fileBytes(path_);
+        const QByteArray logBefore = fileBytes(path_ + "-wal");
         QVERIFY(!before.isEmpty());
+        QCOMPARE(logBefore.isEmpty(), !made.endsWith("log"));
 
         std::string why;
         QVERIFY(!HistoryWriter::open(path_.toStdString(), {}, why, "boot"));
@@ -131,7 +137,7 @@ private slots:
         QVERIFY(!HistoryReader::open(path_.toStdString(), why));
         QCOMPARE(QString::fromStdString(why), path_ + ": " + error);
         QCOMPARE(fileBytes(path_), before);
-        QVERIFY(!QFile::exists(path_ + "-wal"));
+        QCOMPARE(fileBytes(path_ + "-wal"), logBefore);
     }
 
     void readerRefusals_data()

@@ -277,6 +277,20 @@ private slots:
         QVERIFY(!reader->history(clock.now.wallMs - sinceMs, clock.now.wallMs, step).empty());
     }
 
+    void futureClockDoesNotHoldPruningUp()
+    {
+        auto writer = openWriter("boot-a", Retention{10 * kMinute, kHour, 3 * kHour});
+        QVERIFY(writer);
+        DrivenClock clock;
+        clock.step(365 * 24 * kHour); // a real-time clock a year ahead, until NTP sets it back
+        record(*writer, clock, 10 * kMinute, 10 * kSecond);
+        clock.step(-365 * 24 * kHour);
+        record(*writer, clock, 2 * kHour, 10 * kSecond);
+        // The rows from the year ahead go; they do not keep the older ones behind them.
+        QVERIFY(queryValue(path_, "SELECT count(*) FROM samples") <= 11 * 6);
+        QCOMPARE(queryValue(path_, "SELECT count(*) FROM samples WHERE wall_ms > 1790000000000"), int64_t(0));
+    }
+
     void clockSteps_data()
     {
         QTest::addColumn<QList<Phase>>("phases");
@@ -533,6 +547,34 @@ private slots:
         QVERIFY(QFile::exists(path_ + "-wal"));
         QCOMPARE(reader->history(0, clock.now.wallMs + kHour, HistoryStep::Raw).size(), size_t(11));
         QVERIFY(openReader());
+    }
+
+    void readerSaysWhenAQueryFails()
+    {
+        {
+            auto writer = openWriter();
+            QVERIFY(writer);
+            DrivenClock clock;
+            record(*writer, clock, 10 * kSecond, kSecond);
+        }
+        // The samples' page goes bad; the rest of the file stays readable.
+        // (Closing put everything into the file; the log would hide the damage.)
+        QVERIFY(QFile::remove(path_ + "-wal") && QFile::remove(path_ + "-shm"));
+        const int64_t page = queryValue(path_, "SELECT rootpage FROM sqlite_master WHERE name = 'samples'");
+        QVERIFY(page > 1);
+        QFile file(path_);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.seek((page - 1) * 4096));
+        file.write(QByteArray(4096, '\xff'));
+        file.close();
+
+        auto reader = openReader();
+        QVERIFY(reader);
+        QVERIFY(reader->history(0, INT64_MAX, HistoryStep::Raw).empty());
+        QVERIFY2(QString::fromStdString(reader->lastError()).startsWith(path_ + ": cannot read: "),
+                 reader->lastError().c_str());
+        QVERIFY(reader->events(0, INT64_MAX).empty());
+        QCOMPARE(reader->lastError(), std::string());
     }
 
     void openTripResumed()
