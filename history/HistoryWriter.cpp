@@ -540,4 +540,6 @@ bool HistoryWriter::setMeta(const char* key, int64_t value)
 
 std::optional<Trip> HistoryWriter::openTrip() const { return leftOpen_; }
 
+bool HistoryWriter::openTripThisBoot() const { return leftOpen_ && lastTrip_ && lastTrip_->endBoot == boot_; }
+
 } // namespace kivo

@@ -52,6 +52,9 @@ public:
     void maintain(const Instant& now);
     // The trip an earlier run left open, if any.
     std::optional<Trip> openTrip() const;
+    // Whether that trip was last stored in this boot, so its monotonic
+    // times go on.
+    bool openTripThisBoot() const;
     // Empty after a commit that worked.
     const std::string& lastError() const { return lastError_; }
 

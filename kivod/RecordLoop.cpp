@@ -37,7 +37,7 @@ RecordLoop::RecordLoop(HistoryWriter& writer, const RecorderSettings& recorder, 
     : writer_(writer), settings_(settings), counter_(writer), recorder_(recorder, counter_)
 {
     if (const std::optional<Trip> open = writer_.openTrip())
-        recorder_.resume(*open);
+        recorder_.resume(*open, writer_.openTripThisBoot());
 }
 
 void RecordLoop::run(const sigset_t& stopSignals, ServiceNotifier& notifier)

@@ -596,10 +596,13 @@ private slots:
             writer->updateTrip(trip);
             QVERIFY(writer->commit());
         }
+        // Another boot's open trip does not go on.
+        QVERIFY(!openWriter("boot-b")->openTripThisBoot());
         auto writer = openWriter();
         QVERIFY(writer);
         const auto open = writer->openTrip();
         QVERIFY(open);
+        QVERIFY(writer->openTripThisBoot());
         QCOMPARE(open->id, trip.id);
         QCOMPARE(open->start.wallMs, trip.start.wallMs);
         QCOMPARE(open->end.monoMs, trip.end.monoMs);

@@ -20,7 +20,7 @@ for round in $(seq "$ROUNDS"); do
   wait "$KIVOD_PID" 2>/dev/null
   check=$(sql "$DB" 'PRAGMA integrity_check')
   [ "$check" = ok ] || fail "round $round: integrity check says $check"
-  samples=$(sql "$DB" 'SELECT count(*) FROM sample')
+  samples=$(sql "$DB" 'SELECT count(*) FROM samples')
   [ "$samples" -ge "$last" ] || fail "round $round: $samples samples, fewer than the $last before"
   last=$samples
 done

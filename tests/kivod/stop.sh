@@ -37,18 +37,18 @@ stop_kivod "$first"
 [ $STOP_MS -le 2000 ] || fail "SIGTERM: stopped after $STOP_MS ms"
 notified first STOPPING=1 || fail "no STOPPING"
 [ "$(sql "$DB" 'PRAGMA integrity_check')" = ok ] || fail "integrity"
-samples=$(sql "$DB" 'SELECT count(*) FROM sample')
+samples=$(sql "$DB" 'SELECT count(*) FROM samples')
 [ "$samples" -ge 1 ] || fail "the last batch was not stored: $samples samples"
-stops=$(sql "$DB" "SELECT count(*) FROM event WHERE kind = 'recorder-stop'")
+stops=$(sql "$DB" "SELECT count(*) FROM events WHERE kind = 'recorder-stop'")
 [ "$stops" = 1 ] || fail "$stops recorder-stop events"
 echo "stopped in $STOP_MS ms with $samples samples stored"
 
 version=$(sql "$DB" 'PRAGMA user_version')
 sql "$DB" "PRAGMA user_version = $((version + 1))"
-before=$(cat "$DB"* | sha256sum)
+before=$(sha256sum <"$DB")
 timeout 10 "$KIVOD" --database "$DB" 2>"$WORK/newer.log"
 code=$?
 [ $code = 1 ] || fail "a newer schema exited $code"
 [ -s "$WORK/newer.log" ] || fail "a newer schema was refused without a word"
-[ "$(cat "$DB"* | sha256sum)" = "$before" ] || fail "the newer database was changed"
+[ "$(sha256sum <"$DB")" = "$before" ] || fail "the newer database was changed"
 echo "refused: $(cat "$WORK/newer.log")"
