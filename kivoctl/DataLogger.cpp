@@ -7,6 +7,7 @@
 #include "Output.h"
 #include "StatusSnapshot.h"
 #include "StopSignals.h"
+#include "TimeText.h"
 #include "kivo/kivolib.h"
 
 #include <memory>
@@ -75,23 +76,13 @@ private:
     bool m_present = true;
 };
 
-// "2026-12-17T23:30:01+01:00,": the local time with its offset from UTC.
-std::string isoTimeField(const std::tm& local)
-{
-    char text[40];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S%z", &local);
-    std::string iso = text;
-    iso.insert(iso.size() - 2, ":");
-    return iso + ",";
-}
-
 std::string row(std::time_t start, bool present, bool isoTimes)
 {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
     const std::int64_t elapsed = static_cast<std::int64_t>(now) - start;
-    const std::string time = isoTimes ? isoTimeField(local) : std::string();
+    const std::string time = isoTimes ? LocalIsoTime(local) + "," : std::string();
     StatusSnapshot snapshot;
     snapshot.connState = isKIVOConnected();
     ReadLiveValues(snapshot);

@@ -7,5 +7,6 @@ enum ExitCode : int {
     kExitNoModule = 2,
     kExitTransferFailed = 3, // also a restart the module cannot take now
     kExitUsage = 64,         // as sysexits.h: command line usage error
+    kExitNoInput = 66,       // as sysexits.h: no history database, or one that cannot be read
     kExitIoError = 74        // as sysexits.h: an output file or stream failed
 };

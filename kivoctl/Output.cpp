@@ -21,9 +21,10 @@ bool Print(const std::string& text)
     return false;
 }
 
-int PrintFailure()
+int PrintFailure(int error)
 {
-    return Fail(kExitIoError, std::string("cannot write to standard output: ") + std::strerror(g_printError));
+    return Fail(kExitIoError,
+                std::string("cannot write to standard output: ") + std::strerror(error != 0 ? error : g_printError));
 }
 
 int Fail(int code, const std::string& message)

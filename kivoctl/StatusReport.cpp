@@ -32,9 +32,6 @@ constexpr std::array<ReadingInfo, LiveValues::ReadingCount> kReadings = {{
      "C"},
 }};
 
-// Milli-units are what the module measures; more digits would be noise.
-double rounded(double value) { return std::round(value * 1000.0) / 1000.0; }
-
 std::string isoTime(std::time_t time)
 {
     std::tm utc{};
@@ -130,9 +127,20 @@ std::string ConnectionWords(std::uint8_t connState)
 
 std::string StateName(const ModuleStatus& status)
 {
-    if (!status.Connected() || status.state < 0 || status.state > 10)
+    return status.Connected() ? StateName(status.state) : std::string();
+}
+
+std::string StateName(std::int32_t state)
+{
+    if (state < 0 || state > 10)
         return {};
-    return STATE_MACHINE[status.state];
+    return STATE_MACHINE[state];
+}
+
+nlohmann::ordered_json ReadingJson(double value)
+{
+    // Milli-units are what the module measures; more digits would be noise.
+    return std::isnan(value) ? nlohmann::ordered_json() : nlohmann::ordered_json(std::round(value * 1000.0) / 1000.0);
 }
 
 std::string StatusText(const ModuleStatus& s)
@@ -182,8 +190,7 @@ nlohmann::ordered_json StatusJson(const ModuleStatus& s)
     for (const ReadingInfo& info : kReadings) {
         // Without a module the library's zeros are no readings.
         const bool invalid = !s.Connected() || (info.reading == LiveValues::Temp && !s.TemperatureValid());
-        readings[info.key] =
-            invalid ? nlohmann::ordered_json() : nlohmann::ordered_json(rounded(s.readings[info.reading]));
+        readings[info.key] = invalid ? nlohmann::ordered_json() : ReadingJson(s.readings[info.reading]);
     }
     json["readings"] = readings;
     json["input_flag_word"] = s.inputFlags;

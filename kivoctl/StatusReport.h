@@ -32,6 +32,11 @@ std::string ConnectionWords(std::uint8_t connState);
 // The state's name, or empty while no module is connected or for a number
 // without a name.
 std::string StateName(const ModuleStatus& status);
+// The name of a state number, or empty for a number without one.
+std::string StateName(std::int32_t state);
+// A reading for a program: rounded to the milli-units the module measures,
+// null for no reading (NaN).
+nlohmann::ordered_json ReadingJson(double value);
 
 // A table for a person (UTF-8).
 std::string StatusText(const ModuleStatus& status);

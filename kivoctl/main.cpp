@@ -4,6 +4,7 @@
 #include "CommandText.h"
 #include "DataLogger.h"
 #include "ExitCode.h"
+#include "HistoryCommands.h"
 #include "Metrics.h"
 #include "ModuleSession.h"
 #include "Output.h"
@@ -11,6 +12,7 @@
 #include "ParameterValue.h"
 #include "StatusReport.h"
 #include "StopSignals.h"
+#include "TimeText.h"
 #include "Transfer.h"
 #include "Utf8.h"
 #include "base/ReplacingFile.h"
@@ -21,6 +23,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <optional>
 #include <unistd.h>
@@ -33,6 +36,7 @@ constexpr const char* kExitCodes = R"(Exit status:
   2   no module
   3   a transfer failed (or a restart could not start)
   64  the command line was wrong
+  66  no history database, or one that cannot be read (history, trips, events)
   74  an output file or stream could not be written
 
 KIVO_DEVICE picks the library's back end (see kivoctl(1)).)";
@@ -248,6 +252,49 @@ int runSend(const std::vector<unsigned char>& bytes)
     return kExitDone;
 }
 
+// The options history, trips and events share.
+struct RangeArguments {
+    std::string since;
+    std::string until = "now";
+    std::string database;
+};
+
+void addRangeOptions(CLI::App* command, RangeArguments& range, const char* since)
+{
+    command
+        ->add_option("--since", range.since,
+                     std::string("From a span before now (30m, 2h, 7d, 2w) or a local date and time (2026-12-18 "
+                                 "14:00); default ") +
+                         since + ".")
+        ->type_name("TIME");
+    command->add_option("--until", range.until, "Up to TIME (default now).")->type_name("TIME");
+    command->add_option("--database", range.database, "Read FILE, not the user's or the system's history database.")
+        ->type_name("FILE");
+}
+
+// Turns the range's words into times; the exit status when one is wrong.
+std::optional<int> readRange(const RangeArguments& range, HistoryOptions& options)
+{
+    const std::int64_t nowMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    const std::optional<std::int64_t> from = ParseTimeArgument(range.since, nowMs);
+    const std::optional<std::int64_t> to = ParseTimeArgument(range.until, nowMs);
+    for (const auto& [name, text, time] : {std::tuple{"--since", range.since, from}, {"--until", range.until, to}}) {
+        if (!time)
+            return Fail(kExitUsage, std::string(name) + ": " + text +
+                                        " is neither a span before now (30m, 2h, 7d, 2w) nor a date and time "
+                                        "(2026-12-18, 2026-12-18 14:00, 2026-12-18T14:00:05+01:00)");
+    }
+    // A follower has no end.
+    if (!options.follow && *from >= *to)
+        return Fail(kExitUsage, "--since " + range.since + " is not before --until " + range.until);
+    options.fromMs = *from;
+    options.toMs = *to;
+    options.database = range.database;
+    return std::nullopt;
+}
+
 std::string joined(const std::vector<std::string>& words)
 {
     std::string text;
@@ -324,6 +371,28 @@ int main(int argc, char** argv)
 
     app.add_subcommand("metrics", "The live state in the Prometheus text format.");
 
+    // The recorder's database: these never open the device library.
+    HistoryOptions historyOptions;
+    RangeArguments range;
+    std::string step;
+    auto* history = app.add_subcommand("history", "The readings kivod recorded, raw or per minute or hour.");
+    addRangeOptions(history, range, "1h");
+    history->add_option("--step", step, "raw, 1m or 1h (default the finest the database keeps back to --since).")
+        ->check(CLI::IsMember({"raw", "1m", "1h"}))
+        ->type_name("STEP");
+    auto* historyCsv = history->add_flag("--csv", csv, "CSV with a header line instead of a table.");
+    history->add_flag("--json", json, "One JSON object a line instead of a table.")->excludes(historyCsv);
+
+    auto* trips = app.add_subcommand("trips", "The trips kivod recorded, one per ignition cycle, and how each ended.");
+    addRangeOptions(trips, range, "7d");
+    trips->add_flag("--json", json, "One JSON object a line instead of a table.");
+
+    auto* events = app.add_subcommand("events", "The events kivod recorded, one a line.");
+    addRangeOptions(events, range, "24h");
+    events->add_flag("--json", json, "One JSON object a line.");
+    events->add_flag("--follow", historyOptions.follow, "Then print new events as kivod records them, until stopped.")
+        ->excludes(events->get_option("--until"));
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -378,6 +447,24 @@ int main(int argc, char** argv)
         logOptions.intervalSeconds = static_cast<int>(seconds);
         logOptions.isoTimes = timestamps == "iso";
         return RunDataLog(logOptions);
+    }
+    if (name == "history" || name == "trips" || name == "events") {
+        if (range.since.empty())
+            range.since = name == "history" ? "1h" : name == "trips" ? "7d" : "24h";
+        if (const std::optional<int> wrong = readRange(range, historyOptions))
+            return *wrong;
+        historyOptions.format = json  ? HistoryOptions::Format::Json
+                                : csv ? HistoryOptions::Format::Csv
+                                      : HistoryOptions::Format::Table;
+        if (name == "events")
+            return RunEvents(historyOptions);
+        if (name == "trips")
+            return RunTrips(historyOptions);
+        if (!step.empty())
+            historyOptions.step = step == "raw"  ? kivo::HistoryStep::Raw
+                                  : step == "1m" ? kivo::HistoryStep::Minute
+                                                 : kivo::HistoryStep::Hour;
+        return RunHistory(historyOptions);
     }
     if (name == "restart")
         return runRestart(bootloader);

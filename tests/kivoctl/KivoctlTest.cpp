@@ -448,7 +448,8 @@ private slots:
         const Run run = kivoctl({"--help"}, "none");
         QCOMPARE(run.exitCode, 0);
         for (const char* text : {"status", "params", "get", "set", "save-file", "load-file", "export", "log",
-                                 "restart", "send", "metrics", "Exit status:", "64  the command line was wrong"})
+                                 "restart", "send", "metrics", "history", "trips", "events", "Exit status:",
+                                 "64  the command line was wrong", "66  no history database"})
             QVERIFY2(run.out.contains(text), text);
     }
 
