@@ -82,8 +82,8 @@ void RecordLoop::commit()
     const bool stored = writer_.commit();
     counter_.committed(stored);
     if (!stored && !storeFailing_)
-        journalLine(Priority::Error, "cannot store the history in " + settings_.databasePath + ": " +
-                                         writer_.lastError() + "; dropping records until it can again");
+        journalLine(Priority::Error,
+                    "cannot store the history: " + writer_.lastError() + "; dropping records until it can again");
     if (stored && storeFailing_)
         journalLine(Priority::Notice, "storing the history again in " + settings_.databasePath);
     storeFailing_ = !stored;
