@@ -82,12 +82,13 @@ grep -q 'GROUP="kivo"' "$ROOT/lib/udev/rules.d/71-kivod.rules" || fail "71-kivod
 cd "$HOME"
 
 # kivod records the simulated module it is asked for, and stops on SIGTERM.
-KIVO_DEVICE=sim "$ROOT/usr/bin/kivod" --database "$WORK/history.db" 2>"$WORK/kivod.log" &
+printf '[record]\ncommit = 1s\n' >"$WORK/kivod.conf"
+KIVO_DEVICE=sim "$ROOT/usr/bin/kivod" --config "$WORK/kivod.conf" --database "$WORK/history.db" 2>"$WORK/kivod.log" &
 KIVOD_PID=$!
-within 10 test -s "$WORK/history.db-wal" || fail "kivod wrote no history: $(cat "$WORK/kivod.log")"
+stored() { [ "$(sqlite3 "$WORK/history.db" 'SELECT count(*) > 0 FROM samples' 2>/dev/null)" = 1 ]; }
+within 10 stored || fail "kivod stored no sample: $(cat "$WORK/kivod.log")"
 kill -TERM "$KIVOD_PID"
 wait "$KIVOD_PID" || fail "kivod exited $? on SIGTERM: $(cat "$WORK/kivod.log")"
-[ "$(sqlite3 "$WORK/history.db" 'SELECT count(*) > 0 FROM samples')" = 1 ] || fail "kivod stored no sample"
 
 # kivoconf connects to the simulated module it is asked for.
 KIVO_DEVICE=sim start "$ROOT/usr/bin/kivoconf"
