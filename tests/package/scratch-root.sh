@@ -166,13 +166,27 @@ echo "headless packages: installed, ran, purged ($((SECONDS - start)) s)"
 kivod_checks() {
   headless_checks
   in_root 60 getent passwd kivo >/dev/null || fail "no kivo user after installing kivod"
-  in_root 60 sh -c 'KIVO_DEVICE=sim timeout -s TERM 3 kivod --database /tmp/history.db; [ $? = 0 ]' ||
+  in_root 60 sh -c 'KIVO_DEVICE=sim timeout --preserve-status -s TERM 3 kivod --database /tmp/history.db' ||
     fail "kivod did not run and stop on SIGTERM in the root"
   rm -f "$ROOT"/tmp/history.db*
 }
+# kivod needs a systemd-sysusers. The full systemd, its first choice,
+# leaves its own folders and machine id behind when purged; a car PC without
+# systemd as init has the standalone one, which this round installs first
+# and removes after, comparing the root with it installed.
+baseline() {
+  listing >"$WORK/before"
+  in_root 60 dpkg-query -W -f '${Package}\n' | sort >"$WORK/packages-before"
+}
 start=$SECONDS
+in_root 600 apt-get "${APT_OPTIONS[@]}" install -y --no-install-recommends systemd-standalone-sysusers \
+  >"$WORK/sysusers.log" 2>&1 || { cat "$WORK/sysusers.log" >&2; fail "apt-get install systemd-standalone-sysusers"; }
+baseline
 check_installed() { kivod_checks; }
 install_remove_purge $(cd "$FOLDER" && ls kivod_*.deb kivo-cli_*.deb libkivo1_*.deb)
+in_root 300 apt-get "${APT_OPTIONS[@]}" purge -y --autoremove systemd-standalone-sysusers >"$WORK/sysusers.log" 2>&1 ||
+  { cat "$WORK/sysusers.log" >&2; fail "apt-get purge systemd-standalone-sysusers"; }
+baseline
 echo "kivod: installed, ran, purged ($((SECONDS - start)) s)"
 
 start=$SECONDS
