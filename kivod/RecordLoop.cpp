@@ -52,11 +52,14 @@ void RecordLoop::run(const sigset_t& stopSignals, ServiceNotifier& notifier)
         const ModuleSample sample = reader_.read(at);
         connected_ = sample.connection != KIVO_DISCONNECTED;
         recorder_.poll(sample, reader_.limits());
-        if (at.monoMs - lastCommit >= settings_.commitMs) {
+        // maintain() commits first: the batch goes through commit() here, so
+        // a failure is reported and the count stays right.
+        const bool maintainDue = at.monoMs - lastMaintain >= kMaintainMs;
+        if (maintainDue || at.monoMs - lastCommit >= settings_.commitMs) {
             commit();
             lastCommit = at.monoMs;
         }
-        if (at.monoMs - lastMaintain >= kMaintainMs) {
+        if (maintainDue) {
             writer_.maintain(at);
             lastMaintain = at.monoMs;
         }

@@ -13,7 +13,6 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -100,12 +99,8 @@ int main(int argc, char** argv)
     if (intervalSeconds)
         config.intervalMs = *intervalSeconds * 1000LL;
 
-    if (databasePath.empty()) {
+    if (databasePath.empty())
         databasePath = system ? state + "/history.db" : kivo::userDatabasePath();
-        // The user's state folder may not exist yet; systemd makes the system one.
-        std::error_code ignored;
-        std::filesystem::create_directories(std::filesystem::path(databasePath).parent_path(), ignored);
-    }
     const kivo::Retention keep{config.keepRawMs, config.keepMinuteMs, config.keepHourMs};
     std::unique_ptr<kivo::HistoryWriter> writer = kivo::HistoryWriter::open(databasePath, keep, error);
     if (!writer)
