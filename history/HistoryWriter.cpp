@@ -141,7 +141,6 @@ void HistoryWriter::loadState()
     if (open.step() == SQLITE_ROW) {
         lastTrip_ = readTrip(open);
         leftOpen_ = lastTrip_->trip;
-        leftOpenThisBoot_ = lastTrip_->endBoot == boot_;
     }
 
     SqliteStatement gap = db_.prepare(
@@ -541,5 +540,7 @@ bool HistoryWriter::setMeta(const char* key, int64_t value)
 }
 
 std::optional<Trip> HistoryWriter::openTrip() const { return leftOpen_; }
+
+bool HistoryWriter::openTripThisBoot() const { return leftOpen_ && lastTrip_ && lastTrip_->endBoot == boot_; }
 
 } // namespace kivo

@@ -50,10 +50,11 @@ public:
     // Commits, then rolls complete minutes and hours up and prunes each tier
     // by its retention, a bounded amount of work a call.
     void maintain(const Instant& now);
-    // The trip an earlier run left open, if any, and whether that run last
-    // updated it in this boot (then the module may still be in it).
+    // The trip an earlier run left open, if any.
     std::optional<Trip> openTrip() const;
-    bool openTripFromThisBoot() const { return leftOpenThisBoot_; }
+    // Whether that trip was last stored in this boot, so its monotonic
+    // times go on.
+    bool openTripThisBoot() const;
     // Empty after a commit that worked.
     const std::string& lastError() const { return lastError_; }
 
@@ -115,7 +116,6 @@ private:
     int64_t nextGapId_ = 1;
 
     std::optional<Trip> leftOpen_;
-    bool leftOpenThisBoot_ = false;
     std::optional<TripRow> lastTrip_; // the latest trip stored or updated, with its boots
     std::optional<Gap> openGap_;
     std::optional<Gap> droppedGap_;

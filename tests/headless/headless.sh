@@ -70,7 +70,7 @@ ctest --test-dir "$BUILD" -j "$(nproc)" --output-on-failure >"$WORK/ctest.log" 2
   { cat "$WORK/ctest.log" >&2; fail "tests of the headless build"; }
 STAGE="$BUILD/stage"
 stage "$BUILD" "$STAGE"
-for program in kivoctl kivosim; do
+for program in kivoctl kivosim kivod; do
   [ -x "$STAGE/usr/bin/$program" ] || fail "$program not installed"
 done
 for program in kivoconf kivowatch; do

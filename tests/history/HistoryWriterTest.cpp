@@ -596,17 +596,13 @@ private slots:
             writer->updateTrip(trip);
             QVERIFY(writer->commit());
         }
-        {
-            // Reopened after a reboot: the module cannot still be in that trip.
-            auto otherBoot = openWriter("boot-b");
-            QVERIFY(otherBoot && otherBoot->openTrip());
-            QVERIFY(!otherBoot->openTripFromThisBoot());
-        }
+        // Another boot's open trip does not go on.
+        QVERIFY(!openWriter("boot-b")->openTripThisBoot());
         auto writer = openWriter();
         QVERIFY(writer);
         const auto open = writer->openTrip();
         QVERIFY(open);
-        QVERIFY(writer->openTripFromThisBoot());
+        QVERIFY(writer->openTripThisBoot());
         QCOMPARE(open->id, trip.id);
         QCOMPARE(open->start.wallMs, trip.start.wallMs);
         QCOMPARE(open->end.monoMs, trip.end.monoMs);

@@ -13,7 +13,7 @@ source "$(dirname "$0")/../e2e/lib.sh" "$FOLDER/build"
 SHOTS=$(cd "$SHOTS" && pwd) # the programs run in the home folder
 
 ROOT="$WORK/root"
-for package in libkivo1 libkivo-dev kivo-cli kivo-tools; do
+for package in libkivo1 libkivo-dev kivo-cli kivod kivo-tools; do
   deb=$(echo "$FOLDER/${package}"_*.deb)
   dpkg-deb -x "$deb" "$ROOT" || fail "cannot unpack $package"
 done
@@ -35,7 +35,7 @@ for program in kivoconf kivowatch; do
   metainfo="$ROOT/usr/share/metainfo/example.orvane.$program.metainfo.xml"
   appstreamcli validate --no-net "$metainfo" || fail "metainfo of $program"
 done
-for page in kivoconf.1 kivowatch.1 kivoctl.1 kivosim.1 kivo-device.7; do
+for page in kivoconf.1 kivowatch.1 kivoctl.1 kivosim.1 kivod.8 kivo-device.7; do
   man_file="$ROOT/usr/share/man/man${page##*.}/$page.gz"
   warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$man_file" 2>&1 >"$WORK/$page.txt") ||
     fail "man page $page"
@@ -72,7 +72,23 @@ export LD_LIBRARY_PATH="$ROOT/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)"
 ldd "$ROOT/usr/bin/kivoconf" | grep -q "libkivo.so.1 => $LD_LIBRARY_PATH/" ||
   fail "kivoconf does not find the packaged libkivo: $(ldd "$ROOT/usr/bin/kivoconf" | grep kivo)"
 
+# kivod's units start the installed program; its user and group come with it.
+for unit in "$ROOT"/lib/systemd/system/kivod.service "$ROOT"/usr/lib/systemd/user/kivod.service; do
+  grep -qx 'ExecStart=/usr/bin/kivod' "$unit" || fail "$unit does not start /usr/bin/kivod"
+done
+grep -q '^u kivo ' "$ROOT/usr/lib/sysusers.d/kivo.conf" || fail "no kivo user in sysusers.d"
+grep -q 'GROUP="kivo"' "$ROOT/lib/udev/rules.d/71-kivod.rules" || fail "71-kivod.rules gives the kivo group nothing"
+
 cd "$HOME"
+
+# kivod records the simulated module it is asked for, and stops on SIGTERM.
+printf '[record]\ncommit = 1s\n' >"$WORK/kivod.conf"
+KIVO_DEVICE=sim "$ROOT/usr/bin/kivod" --config "$WORK/kivod.conf" --database "$WORK/history.db" 2>"$WORK/kivod.log" &
+KIVOD_PID=$!
+stored() { [ "$(sqlite3 "$WORK/history.db" 'SELECT count(*) > 0 FROM samples' 2>/dev/null)" = 1 ]; }
+within 10 stored || fail "kivod stored no sample: $(cat "$WORK/kivod.log")"
+kill -TERM "$KIVOD_PID"
+wait "$KIVOD_PID" || fail "kivod exited $? on SIGTERM: $(cat "$WORK/kivod.log")"
 
 # kivoconf connects to the simulated module it is asked for.
 KIVO_DEVICE=sim start "$ROOT/usr/bin/kivoconf"

@@ -85,8 +85,9 @@ in_root 300 apt-get update -qq >"$WORK/apt.log" 2>&1 || { cat "$WORK/apt.log" >&
 # auto-install marks; dpkg's package database, its locks and its triggers'
 # queue; debconf's backups of its own database; ldconfig's cache of the
 # libraries' dates (its /etc/ld.so.cache is compared); the logs of apt and
-# dpkg. A package's files in dpkg's info/ folder are compared: purge
-# removes them.
+# dpkg; the user and group databases, as Debian keeps the system users a
+# package made (kivod's kivo) after its purge. A package's files in dpkg's
+# info/ folder are compared: purge removes them.
 listing() {
   (cd "$ROOT" && find . -xdev \
     \( -path ./proc -o -path ./dev -o -path ./mnt/debs -o -path ./var/cache/apt -o -path ./var/lib/apt/extended_states \
@@ -94,7 +95,8 @@ listing() {
     -o -path ./var/lib/dpkg/lock -o -path ./var/lib/dpkg/lock-frontend -o -path ./var/lib/dpkg/triggers/Lock \
     -o -path ./var/lib/dpkg/triggers/Unincorp -o -path ./var/cache/debconf/config.dat-old \
     -o -path ./var/cache/debconf/templates.dat-old -o -path ./var/cache/ldconfig/aux-cache \
-    -o -path ./var/log/apt -o -path ./var/log/dpkg.log -o -path ./var/log/alternatives.log \) -prune \
+    -o -path ./var/log/apt -o -path ./var/log/dpkg.log -o -path ./var/log/alternatives.log \
+    -o -path './etc/passwd*' -o -path './etc/group*' -o -path './etc/shadow*' -o -path './etc/gshadow*' \) -prune \
     -o -type f -printf '%y %m %u:%g %s %p\n' -o -type l -printf '%y %p -> %l\n' -o -printf '%y %m %u:%g %p\n') >"$WORK/files"
   grep '^f ' "$WORK/files" | cut -d' ' -f5- | (cd "$ROOT" && tr '\n' '\0' | xargs -0 sha256sum) | cat "$WORK/files" - | sort
 }
@@ -158,6 +160,34 @@ start=$SECONDS
 check_installed() { headless_checks; }
 install_remove_purge "$(basename "$FOLDER"/kivo-cli_*.deb)" "$(basename "$FOLDER"/libkivo1_*.deb)"
 echo "headless packages: installed, ran, purged ($((SECONDS - start)) s)"
+
+# kivod's package makes its user and group (systemd-sysusers, which it
+# pulls in) and runs from the root against the simulated module.
+kivod_checks() {
+  headless_checks
+  in_root 60 getent passwd kivo >/dev/null || fail "no kivo user after installing kivod"
+  in_root 60 sh -c 'KIVO_DEVICE=sim timeout --preserve-status -s TERM 3 kivod --database /tmp/history.db' ||
+    fail "kivod did not run and stop on SIGTERM in the root"
+  rm -f "$ROOT"/tmp/history.db*
+}
+# kivod needs a systemd-sysusers. The full systemd, its first choice,
+# leaves its own folders and machine id behind when purged; a car PC without
+# systemd as init has the standalone one, which this round installs first
+# and removes after, comparing the root with it installed.
+baseline() {
+  listing >"$WORK/before"
+  in_root 60 dpkg-query -W -f '${Package}\n' | sort >"$WORK/packages-before"
+}
+start=$SECONDS
+in_root 600 apt-get "${APT_OPTIONS[@]}" install -y --no-install-recommends systemd-standalone-sysusers \
+  >"$WORK/sysusers.log" 2>&1 || { cat "$WORK/sysusers.log" >&2; fail "apt-get install systemd-standalone-sysusers"; }
+baseline
+check_installed() { kivod_checks; }
+install_remove_purge $(cd "$FOLDER" && ls kivod_*.deb kivo-cli_*.deb libkivo1_*.deb)
+in_root 300 apt-get "${APT_OPTIONS[@]}" purge -y --autoremove systemd-standalone-sysusers >"$WORK/sysusers.log" 2>&1 ||
+  { cat "$WORK/sysusers.log" >&2; fail "apt-get purge systemd-standalone-sysusers"; }
+baseline
+echo "kivod: installed, ran, purged ($((SECONDS - start)) s)"
 
 start=$SECONDS
 check_installed() { desktop_checks; }

@@ -1,0 +1,128 @@
+// kivod: records the module's history, trips and events into an SQLite
+// database, as a systemd user or system service or by hand. A libkivo
+// client like the others: it never keeps the module from them.
+#include "DaemonConfig.h"
+#include "HistoryPaths.h"
+#include "HistoryWriter.h"
+#include "Journal.h"
+#include "RecordLoop.h"
+#include "ServiceNotifier.h"
+#include "kivo/kivolib.h"
+
+#include <CLI/CLI.hpp>
+
+#include <csignal>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+namespace {
+
+enum ExitCode : int {
+    kExitStopped = 0,
+    kExitNoDatabase = 1, // the history database refused or could not be opened
+    kExitUsage = 64,     // as sysexits.h: command line usage error
+    kExitConfig = 78     // as sysexits.h: configuration error
+};
+
+constexpr const char* kExitCodes = R"(Exit status:
+  0   stopped by SIGTERM or SIGINT, the last records stored
+  1   the history database could not be opened or was refused
+  64  the command line was wrong
+  78  the configuration file was refused, or KIVO_DEVICE names no module
+
+Files and everything else: kivod(8).)";
+
+std::string environment(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+// systemd's StateDirectory= sets STATE_DIRECTORY (a list when it names
+// several): the system service. Empty: a user's kivod.
+std::string stateDirectory()
+{
+    const std::string list = environment("STATE_DIRECTORY");
+    return list.substr(0, list.find(':'));
+}
+
+std::string defaultConfigPath(bool system)
+{
+    if (system)
+        return KIVOD_SYSCONFDIR "/kivo/kivod.conf";
+    const std::string config = environment("XDG_CONFIG_HOME");
+    if (!config.empty() && config[0] == '/')
+        return config + "/kivo/kivod.conf";
+    return environment("HOME") + "/.config/kivo/kivod.conf";
+}
+
+int fail(int code, const std::string& message)
+{
+    kivo::journalLine(kivo::Priority::Error, message);
+    return code;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    CLI::App app{"kivod: records the Kivo module's history, trips and events.", "kivod"};
+    app.footer(kExitCodes);
+    app.set_version_flag("--version", std::string("kivod ") + KIVOD_VERSION);
+    std::string configPath;
+    std::string databasePath;
+    std::optional<int> intervalSeconds;
+    app.add_option("--config", configPath, "Configuration file (default: kivod.conf, see kivod(8))")->type_name("FILE");
+    app.add_option("--database", databasePath, "History database (default: history.db in the state folder)")
+        ->type_name("FILE");
+    app.add_option("--interval", intervalSeconds, "Store a sample every SECONDS, 1 to 60 (default 1)")
+        ->type_name("SECONDS")
+        ->check(CLI::Range(1, 60));
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        return fail(kExitUsage, std::string(e.what()) + " (kivod --help lists the options)");
+    }
+
+    const std::string state = stateDirectory();
+    const bool system = !state.empty();
+    kivo::DaemonConfig config;
+    std::string error;
+    const bool named = !configPath.empty();
+    if (!kivo::readDaemonConfig(named ? configPath : defaultConfigPath(system), named, config, error))
+        return fail(kExitConfig, error);
+    if (intervalSeconds)
+        config.intervalMs = *intervalSeconds * 1000LL;
+
+    if (databasePath.empty())
+        databasePath = system ? state + "/history.db" : kivo::userDatabasePath();
+    const kivo::Retention keep{config.keepRawMs, config.keepMinuteMs, config.keepHourMs};
+    std::unique_ptr<kivo::HistoryWriter> writer = kivo::HistoryWriter::open(databasePath, keep, error);
+    if (!writer)
+        return fail(kExitNoDatabase, error);
+
+    // Blocked before the library starts its thread, which inherits the mask,
+    // so only the loop's wait takes them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    const kivo::LoopSettings loopSettings{config.pollMs, config.commitMs, databasePath};
+    const kivo::RecorderSettings recorderSettings{config.intervalMs, config.crankWindowMs, config.idleAmps};
+    if (!kivoOpenDeviceHandler(static_cast<int>(config.pollMs)))
+        return fail(kExitConfig, "KIVO_DEVICE names no usable module (see kivo-device(7))");
+    {
+        kivo::ServiceNotifier notifier;
+        kivo::RecordLoop loop(*writer, recorderSettings, loopSettings);
+        loop.run(stopSignals, notifier);
+    }
+    kivoCloseDeviceHandler();
+    return kExitStopped;
+}
