@@ -40,7 +40,7 @@ RecordLoop::RecordLoop(HistoryWriter& writer, const RecorderSettings& recorder, 
         recorder_.resume(*open, writer_.openTripThisBoot());
 }
 
-void RecordLoop::run(const sigset_t& stopSignals, ServiceNotifier& notifier)
+bool RecordLoop::run(const sigset_t& stopSignals, ServiceNotifier& notifier)
 {
     notifier.ready(statusText());
     const int64_t start = now().monoMs;
@@ -77,10 +77,10 @@ void RecordLoop::run(const sigset_t& stopSignals, ServiceNotifier& notifier)
     }
     notifier.stopping();
     recorder_.stop(now());
-    commit();
+    return commit();
 }
 
-void RecordLoop::commit()
+bool RecordLoop::commit()
 {
     const bool stored = writer_.commit();
     counter_.committed(stored);
@@ -90,6 +90,7 @@ void RecordLoop::commit()
     if (stored && storeFailing_)
         journalLine(Priority::Notice, "storing the history again in " + settings_.databasePath);
     storeFailing_ = !stored;
+    return stored;
 }
 
 std::string RecordLoop::statusText() const

@@ -26,11 +26,11 @@ public:
     RecordLoop(HistoryWriter& writer, const RecorderSettings& recorder, const LoopSettings& settings);
 
     // Runs until one of the stop signals (blocked in every thread by the
-    // caller) arrives, then stores the last batch and returns.
-    void run(const sigset_t& stopSignals, ServiceNotifier& notifier);
+    // caller) arrives, then stores the last batch; false when it could not.
+    bool run(const sigset_t& stopSignals, ServiceNotifier& notifier);
 
 private:
-    void commit();
+    bool commit();
     std::string statusText() const;
 
     HistoryWriter& writer_;

@@ -20,14 +20,15 @@ namespace {
 
 enum ExitCode : int {
     kExitStopped = 0,
-    kExitNoDatabase = 1, // the history database refused or could not be opened
+    kExitNoDatabase = 1, // the history database refused, not opened, or the last records not stored
     kExitUsage = 64,     // as sysexits.h: command line usage error
     kExitConfig = 78     // as sysexits.h: configuration error
 };
 
 constexpr const char* kExitCodes = R"(Exit status:
   0   stopped by SIGTERM or SIGINT, the last records stored
-  1   the history database could not be opened or was refused
+  1   the history database could not be opened or was refused, or the
+      last records could not be stored at the stop
   64  the command line was wrong
   78  the configuration file was refused, or KIVO_DEVICE names no module
 
@@ -99,13 +100,6 @@ int main(int argc, char** argv)
     if (intervalSeconds)
         config.intervalMs = *intervalSeconds * 1000LL;
 
-    if (databasePath.empty())
-        databasePath = system ? state + "/history.db" : kivo::userDatabasePath();
-    const kivo::Retention keep{config.keepRawMs, config.keepMinuteMs, config.keepHourMs};
-    std::unique_ptr<kivo::HistoryWriter> writer = kivo::HistoryWriter::open(databasePath, keep, error);
-    if (!writer)
-        return fail(kExitNoDatabase, error);
-
     // Blocked before the library starts its thread, which inherits the mask,
     // so only the loop's wait takes them.
     sigset_t stopSignals;
@@ -114,15 +108,23 @@ int main(int argc, char** argv)
     sigaddset(&stopSignals, SIGINT);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
+    if (databasePath.empty())
+        databasePath = system ? state + "/history.db" : kivo::userDatabasePath();
+    const kivo::Retention keep{config.keepRawMs, config.keepMinuteMs, config.keepHourMs};
+    std::unique_ptr<kivo::HistoryWriter> writer = kivo::HistoryWriter::open(databasePath, keep, error);
+    if (!writer)
+        return fail(kExitNoDatabase, error);
+
     const kivo::LoopSettings loopSettings{config.pollMs, config.commitMs, databasePath};
     const kivo::RecorderSettings recorderSettings{config.intervalMs, config.crankWindowMs, config.idleAmps};
     if (!kivoOpenDeviceHandler(static_cast<int>(config.pollMs)))
         return fail(kExitConfig, "KIVO_DEVICE names no usable module (see kivo-device(7))");
+    bool stored = false;
     {
         kivo::ServiceNotifier notifier;
         kivo::RecordLoop loop(*writer, recorderSettings, loopSettings);
-        loop.run(stopSignals, notifier);
+        stored = loop.run(stopSignals, notifier);
     }
     kivoCloseDeviceHandler();
-    return kExitStopped;
+    return stored ? kExitStopped : kExitNoDatabase;
 }

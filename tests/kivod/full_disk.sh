@@ -42,5 +42,14 @@ after=$(sql "$DB" 'SELECT count(*) FROM samples')
 [ "$after" -gt "$stored" ] || fail "no sample stored after the disk had room again ($after, $stored before)"
 gaps=$(sql "$DB" "SELECT count(*) FROM gaps WHERE reason = 'not-written'")
 [ "$gaps" -ge 1 ] || fail "the dropped samples left no gap"
+
+# Stopped while the disk is full: the last records are lost, and the exit
+# code says so.
+start_kivod again --config "$WORK/kivod.conf" --database "$DB"
+within 10 notified again READY=1 || fail "no READY on the second start"
+dd if=/dev/zero of="$DISK/filler" bs=4k 2>/dev/null
+within 10 grep -q "cannot store the history" "$WORK/again.log" || fail "the second full disk went unsaid"
+stop_kivod "$KIVOD_PID"
+[ $STOP_CODE = 1 ] || fail "stopped on a full disk with exit code $STOP_CODE"
 echo "full disk: one line, kept running, $stored samples before, $after after, $gaps gap(s) for what was dropped"
 cat "$WORK/full.log"
