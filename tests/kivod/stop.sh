@@ -25,7 +25,9 @@ printf '[record]\ncommit = 300s\n' >"$WORK/kivod.conf"
 start_kivod first --config "$WORK/kivod.conf" --database "$DB"
 first=$KIVOD_PID
 within 10 notified first READY=1 || fail "no READY"
-within 10 notified first "STATUS=module connected (sim), 0 samples stored in $DB" || fail "no module in the status"
+# The first poll's tidy-up commits at once: a module found by then has its
+# first sample stored already.
+within 10 notified first "STATUS=module connected (sim), [01] samples stored in $DB" || fail "no module in the status"
 
 timeout 10 "$KIVOD" --config "$WORK/kivod.conf" --database "$DB" 2>"$WORK/second.log"
 code=$?
