@@ -27,7 +27,7 @@ void Recorder::poll(const ModuleSample& now, const ModuleLimits& limits)
     if (now.connection == kRestarting)
         return;
     const bool read = now.connection != kNoModule;
-    TripTracker::Change change = read ? trips_.observe(now) : trips_.lose();
+    TripTracker::Change change = read ? trips_.observe(now) : trips_.lose(now.at);
     if (change.ended) {
         sink_.updateTrip(*change.ended);
         add(EventKind::TripEnd, change.endedAt, tripEndName(change.ended->ending));

@@ -50,6 +50,7 @@ void TripTracker::resume(const Trip& open, bool sameBoot)
 TripTracker::Change TripTracker::observe(const ModuleSample& now)
 {
     Change change;
+    firstPollMs_ = firstPollMs_.value_or(now.at.monoMs);
     if (resumed_) {
         if (resumedSameBoot_ && (inTrip(now.state) || now.state == State::kDumbOn)) {
             trip_ = *resumed_;
@@ -92,10 +93,12 @@ TripTracker::Change TripTracker::observe(const ModuleSample& now)
     return change;
 }
 
-TripTracker::Change TripTracker::lose()
+TripTracker::Change TripTracker::lose(const Instant& now)
 {
     Change change;
-    if (resumed_)
+    firstPollMs_ = firstPollMs_.value_or(now.monoMs);
+    // Right after start the library is still looking for the module.
+    if (resumed_ && (!resumedSameBoot_ || now.monoMs - *firstPollMs_ >= kResumeGraceMs))
         closeResumed(change);
     if (trip_ && last_)
         end(TripEnd::ModuleGone, *last_, change);

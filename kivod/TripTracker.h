@@ -23,14 +23,18 @@ public:
 
     TripTracker(int64_t crankWindowMs, double idleAmps);
 
-    // A trip an earlier run left open. From this boot it goes on if the next
-    // poll reads the module in a trip; else that poll closes it as
-    // module-gone at its last stored moment.
+    // The library may take this long after start to find the module again.
+    static constexpr int64_t kResumeGraceMs = 10'000;
+
+    // A trip an earlier run left open. From this boot it goes on if the
+    // first poll that reads the module, within kResumeGraceMs of the first
+    // poll, finds it in a trip; else it is closed as module-gone at its last
+    // stored moment.
     void resume(const Trip& open, bool sameBoot);
     // A poll that read the module.
     Change observe(const ModuleSample& now);
     // A poll that found no module: an open trip ends at the last moment read.
-    Change lose();
+    Change lose(const Instant& now);
 
     Trip* open() { return trip_ ? &*trip_ : nullptr; }
 
@@ -45,7 +49,8 @@ private:
     std::optional<Trip> trip_;
     std::optional<Trip> resumed_;
     bool resumedSameBoot_ = false;
-    std::optional<ModuleSample> last_; // the previous poll that read the module, none after it went
+    std::optional<int64_t> firstPollMs_; // monotonic
+    std::optional<ModuleSample> last_;   // the previous poll that read the module, none after it went
     bool crankWatched_ = false;
     bool outputSeen_ = false;    // the output has been on in this trip
     bool waitForOutput_ = false; // a trip ended by the output going off mid-trip; the next opens with it

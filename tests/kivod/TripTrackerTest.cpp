@@ -26,7 +26,7 @@ QStringList Trips(const QStringList& polls, TripTracker& tracker)
     QStringList texts;
     QString why;
     for (const ModuleSample& sample : PollScript(polls)) {
-        const TripTracker::Change change = sample.connection == 0 ? tracker.lose() : tracker.observe(sample);
+        const TripTracker::Change change = sample.connection == 0 ? tracker.lose(sample.at) : tracker.observe(sample);
         if (change.ended)
             texts << Text(*change.ended, change.ended->id ? "resumed" : why);
         if (change.opened)
@@ -190,8 +190,14 @@ private slots:
             << QStringList{"1000-21000 open, resumed"};
         QTest::newRow("same boot, back at rest: gone at its last stored moment")
             << true << QStringList{"20000 IDLE"} << QStringList{"1000-9000 module-gone, resumed"};
-        QTest::newRow("same boot, no module") << true << QStringList{"20000 IDLE c=0"}
-                                              << QStringList{"1000-9000 module-gone, resumed"};
+        QTest::newRow("same boot, found a moment after start: goes on")
+            << true << QStringList{"20000 IDLE c=0", "21000 RUNNING out=1 iout=3 c=1"}
+            << QStringList{"1000-21000 open, resumed"};
+        QTest::newRow("same boot, no module for the grace period")
+            << true << QStringList{"20000 IDLE c=0", "29999 IDLE c=0", "30000 IDLE c=0"}
+            << QStringList{"1000-9000 module-gone, resumed"};
+        QTest::newRow("another boot, no module") << false << QStringList{"20000 IDLE c=0"}
+                                                 << QStringList{"1000-9000 module-gone, resumed"};
         QTest::newRow("another boot: gone, and the trip found is a new one")
             << false << QStringList{"20000 RUNNING out=1 iout=3"}
             << QStringList{"1000-9000 module-gone, resumed", "20000-20000 open, found in a trip"};
