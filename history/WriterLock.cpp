@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -16,7 +17,11 @@ WriterLock::~WriterLock()
 
 bool WriterLock::acquire(const std::string& databasePath, std::string& error)
 {
-    const std::string path = databasePath + ".lock";
+    // Beside the file itself, so that a second writer reaching it through a
+    // link finds the lock too.
+    std::error_code failed;
+    const std::filesystem::path file = std::filesystem::weakly_canonical(databasePath, failed);
+    const std::string path = (failed ? databasePath : file.string()) + ".lock";
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) {
         error = path + ": " + std::strerror(errno);

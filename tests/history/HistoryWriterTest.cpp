@@ -521,6 +521,11 @@ private slots:
         QVERIFY(!HistoryWriter::open(path_.toStdString(), {}, error, "boot-a"));
         QVERIFY2(QString::fromStdString(error).endsWith("another kivod is already recording into it"), error.c_str());
         QVERIFY(error.find('\n') == std::string::npos);
+        // Nor through a link to the same file.
+        const QString link = path_ + ".link";
+        QVERIFY(QFile::link(path_, link));
+        QVERIFY(!HistoryWriter::open(link.toStdString(), {}, error, "boot-a"));
+        QVERIFY2(QString::fromStdString(error).endsWith("another kivod is already recording into it"), error.c_str());
         // The first writes on undisturbed; once it is gone another may start.
         DrivenClock clock;
         record(*first, clock, 10 * kSecond, kSecond);
