@@ -86,10 +86,9 @@ void EventDetector::connection(const ModuleSample& now, uint8_t before, std::vec
     if (now.connection == before)
         return;
     if (now.connection == kNoModule) {
-        // Said at the last moment the module was read, with what it showed then.
-        ModuleSample last = lastRead_.value_or(*lastPoll_);
-        last.connection = kNoModule;
-        events.push_back(event(EventKind::ModuleGone, last));
+        // Said at the last moment the module was read, with what it showed
+        // then, its connection state too: readers take 0 for no readings.
+        events.push_back(event(EventKind::ModuleGone, lastRead_.value_or(*lastPoll_)));
         return;
     }
     if (before == kNoModule)

@@ -109,7 +109,8 @@ private slots:
         QCOMPARE(gone.size(), std::size_t(1));
         QCOMPARE(gone[0].sample.vin, 12.7);
         QCOMPARE(gone[0].sample.iout, 3.0);
-        QCOMPARE(gone[0].sample.connection, 0);
+        // As read then: readers take connection 0 for "no readings".
+        QCOMPARE(gone[0].sample.connection, 1);
         QCOMPARE(gone[0].sample.at.monoMs, 250);
     }
 };
