@@ -65,14 +65,24 @@ private:
 
 } // namespace
 
-HistoryReader::HistoryReader(SqliteConnection db, std::string path) : db_(std::move(db)), path_(std::move(path)) {}
+HistoryReader::HistoryReader(SqliteConnection db, std::string path, FileId file)
+    : db_(std::move(db)), path_(std::move(path)), file_(file)
+{
+}
 
 bool HistoryReader::finished(int rc) const
 {
-    if (rc == SQLITE_DONE)
-        return true;
-    lastError_ = cannotRead(db_, path_);
-    return false;
+    if (rc != SQLITE_DONE) {
+        lastError_ = cannotRead(db_, path_);
+        return false;
+    }
+    // A removed file still reads through the open descriptor, forever the same.
+    struct stat info {};
+    if (::stat(path_.c_str(), &info) != 0 || info.st_dev != file_.device || info.st_ino != file_.inode) {
+        lastError_ = path_ + ": removed or replaced while being read";
+        return false;
+    }
+    return true;
 }
 
 std::optional<HistoryReader> HistoryReader::open(const std::string& path, std::string& error)
@@ -105,7 +115,7 @@ std::optional<HistoryReader> HistoryReader::open(const std::string& path, std::s
         error = cannotRead(db, path);
         return std::nullopt;
     }
-    return HistoryReader(std::move(db), path);
+    return HistoryReader(std::move(db), path, {info.st_dev, info.st_ino});
 }
 
 HistoryStep HistoryReader::chooseStep(int64_t fromMs, int64_t /*toMs*/) const

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace kivo {
@@ -59,12 +60,18 @@ public:
     const std::string& lastError() const { return lastError_; }
 
 private:
-    HistoryReader(SqliteConnection db, std::string path);
+    struct FileId {
+        dev_t device = 0;
+        ino_t inode = 0;
+    };
+
+    HistoryReader(SqliteConnection db, std::string path, FileId file);
     // Records a query's end; false, with lastError() set, when it failed.
     bool finished(int rc) const;
 
     mutable SqliteConnection db_;
     std::string path_;
+    FileId file_; // what path_ named at open: a follower notices it removed or replaced
     mutable std::string lastError_;
 };
 

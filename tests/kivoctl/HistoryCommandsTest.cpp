@@ -523,6 +523,16 @@ private slots:
         QCOMPARE(orphan.exitCode(), 74);
         QCOMPARE(orphan.readAllStandardError(),
                  QByteArray("kivoctl: cannot write to standard output: Broken pipe\n"));
+
+        // Its database removed: the open descriptor would read on, unchanged, forever.
+        QProcess stranded;
+        stranded.setProcessEnvironment(environment());
+        stranded.start(KIVOCTL_PATH, {"events", "--follow", "--since", "1h", "--database", path});
+        QVERIFY(stranded.waitForReadyRead(10'000));
+        QVERIFY(QFile::remove(path));
+        QVERIFY(stranded.waitForFinished(10'000));
+        QCOMPARE(stranded.exitCode(), 66);
+        QVERIFY2(stranded.readAllStandardError().endsWith(": removed or replaced while being read\n"), "stderr");
     }
 };
 
