@@ -11,6 +11,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <charconv>
 #include <csignal>
 #include <cstdlib>
 #include <optional>
@@ -58,6 +59,18 @@ std::string defaultConfigPath(bool system)
     return environment("HOME") + "/.config/kivo/kivod.conf";
 }
 
+// CLI11's range check would call 1.5 "not in range 1 to 60".
+const CLI::Validator wholeSeconds(
+    [](std::string& text) {
+        int value = 0;
+        const char* end = text.data() + text.size();
+        const auto [stop, failed] = std::from_chars(text.data(), end, value);
+        if (failed != std::errc() || stop != end || value < 1 || value > 60)
+            return "expected a whole number of seconds from 1 to 60, not \"" + text + "\"";
+        return std::string();
+    },
+    "");
+
 int fail(int code, const std::string& message)
 {
     kivo::journalLine(kivo::Priority::Error, message);
@@ -79,7 +92,7 @@ int main(int argc, char** argv)
         ->type_name("FILE");
     app.add_option("--interval", intervalSeconds, "Store a sample every SECONDS, 1 to 60 (default 1)")
         ->type_name("SECONDS")
-        ->check(CLI::Range(1, 60));
+        ->check(wholeSeconds);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {

@@ -18,6 +18,11 @@ grep -qF "$WORK/bad.conf:3: \"5s\" for poll; expected a duration from 20ms to 10
 "$KIVOD" --config "$WORK/none.conf" --database "$DB" 2>/dev/null
 code=$?
 [ $code = 78 ] || fail "a missing --config file exited $code"
+"$KIVOD" --interval 1.5 --database "$DB" 2>"$WORK/interval.log"
+code=$?
+[ $code = 64 ] || fail "--interval 1.5 exited $code"
+grep -qF 'expected a whole number of seconds from 1 to 60, not "1.5"' "$WORK/interval.log" ||
+  fail "--interval 1.5: $(cat "$WORK/interval.log")"
 
 # Nothing is committed on its own within 300 s: what the database holds
 # after the stop was stored by the stop.
