@@ -397,14 +397,7 @@ bool HistoryWriter::writeBatch()
         sample.bind(2, each.at.wallMs);
         sample.bind(3, each.at.monoMs);
         sample.bind(4, boot_);
-        sample.bind(5, static_cast<int64_t>(each.connection));
-        sample.bind(6, static_cast<int64_t>(each.mode));
-        sample.bind(7, static_cast<int64_t>(each.state));
-        sample.bind(8, static_cast<int64_t>(each.inputFlags));
-        sample.bind(9, static_cast<int64_t>(each.outputFlags));
-        const StoredReadings readings = storedReadings(each);
-        for (int i = 0; i < kReadingCount; ++i)
-            sample.bind(10 + i, readings[static_cast<size_t>(i)]);
+        bindModuleValues(sample, 5, each);
         if (!sample.run())
             return false;
     }

@@ -52,14 +52,19 @@ void bindEvent(SqliteStatement& statement, const Event& event, int64_t boot)
     statement.bind(3, boot);
     statement.bind(4, std::string_view(eventKindName(event.kind)));
     statement.bind(5, std::string_view(event.detail));
-    statement.bind(6, static_cast<int64_t>(sample.connection));
-    statement.bind(7, static_cast<int64_t>(sample.mode));
-    statement.bind(8, static_cast<int64_t>(sample.state));
-    statement.bind(9, static_cast<int64_t>(sample.inputFlags));
-    statement.bind(10, static_cast<int64_t>(sample.outputFlags));
+    bindModuleValues(statement, 6, sample);
+}
+
+void bindModuleValues(SqliteStatement& statement, int first, const ModuleSample& sample)
+{
+    statement.bind(first, static_cast<int64_t>(sample.connection));
+    statement.bind(first + 1, static_cast<int64_t>(sample.mode));
+    statement.bind(first + 2, static_cast<int64_t>(sample.state));
+    statement.bind(first + 3, static_cast<int64_t>(sample.inputFlags));
+    statement.bind(first + 4, static_cast<int64_t>(sample.outputFlags));
     const StoredReadings readings = storedReadings(sample);
     for (int i = 0; i < kReadingCount; ++i)
-        statement.bind(11 + i, readings[static_cast<size_t>(i)]);
+        statement.bind(first + 5 + i, readings[static_cast<size_t>(i)]);
 }
 
 std::string tripColumns()

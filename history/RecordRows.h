@@ -28,6 +28,10 @@ std::optional<std::pair<int64_t, Event>> readEvent(const SqliteStatement& statem
 // Binds for "INSERT INTO events (eventColumns() without id) VALUES (?, ...)".
 void bindEvent(SqliteStatement& statement, const Event& event, int64_t boot);
 
+// Binds connection, mode, state, input_flags, output_flags and the readings
+// (columns as samples and events hold them) from the parameter first on.
+void bindModuleValues(SqliteStatement& statement, int first, const ModuleSample& sample);
+
 std::string tripColumns();
 TripRow readTrip(const SqliteStatement& statement);
 // Binds for "INSERT OR REPLACE INTO trips (tripColumns()) VALUES (?, ...)".
