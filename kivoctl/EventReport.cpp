@@ -1,7 +1,7 @@
 #include "EventReport.h"
 
-#include "ModuleStatus.h"
 #include "ReadingText.h"
+#include "RecordJson.h"
 #include "TimeText.h"
 
 #include <nlohmann/json.hpp>
@@ -42,28 +42,7 @@ std::string EventLine(const kivo::StoredEvent& stored)
 
 std::string EventJsonLine(const kivo::StoredEvent& stored)
 {
-    const kivo::Event& event = stored.event;
-    const ModuleSample& sample = event.sample;
-    const bool connected = present(sample);
-    nlohmann::ordered_json json;
-    json["id"] = stored.id;
-    json["time"] = LocalIsoTime(sample.at.wallMs);
-    json["time_ms"] = sample.at.wallMs;
-    json["kind"] = kivo::eventKindName(event.kind);
-    json["detail"] = event.detail;
-    json["connection_state"] = sample.connection;
-    json["mode"] = ModeWord(sample.mode);
-    json["state"] = connected ? nlohmann::ordered_json(sample.state) : nlohmann::ordered_json();
-    const std::string name = connected ? StateName(sample.state) : std::string();
-    json["state_name"] = name.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(name);
-    nlohmann::ordered_json readings = nlohmann::ordered_json::object();
-    const std::pair<const char*, double> values[] = {
-        {"vin", sample.vin},   {"iin", sample.iin},   {"vout", sample.vout},     {"iout", sample.iout},
-        {"vign", sample.vign}, {"pout", sample.pout}, {"vthump", sample.vthump}, {"temperature", sample.temperature}};
-    for (const auto& [key, value] : values)
-        readings[key] = connected ? ReadingJson(value) : nlohmann::ordered_json();
-    json["readings"] = readings;
-    json["input_flag_word"] = sample.inputFlags;
-    json["output_flag_word"] = sample.outputFlags;
+    nlohmann::ordered_json json = {{"id", stored.id}};
+    json.update(EventJson(stored.event));
     return json.dump() + "\n";
 }

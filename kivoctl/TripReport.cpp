@@ -1,11 +1,9 @@
 #include "TripReport.h"
 
-#include "ModuleStatus.h"
 #include "ReadingText.h"
+#include "RecordJson.h"
 #include "TextTable.h"
 #include "TimeText.h"
-
-#include <nlohmann/json.hpp>
 
 #include <cmath>
 
@@ -59,22 +57,7 @@ std::string TripTable(const std::vector<Trip>& trips)
 std::string TripJsonLines(const std::vector<Trip>& trips)
 {
     std::string text;
-    for (const Trip& trip : trips) {
-        const bool isOpen = trip.ending == TripEnd::Open;
-        nlohmann::ordered_json json;
-        json["id"] = trip.id;
-        json["start"] = LocalIsoTime(trip.start.wallMs);
-        json["start_ms"] = trip.start.wallMs;
-        json["end"] = isOpen ? nlohmann::ordered_json() : nlohmann::ordered_json(LocalIsoTime(trip.end.wallMs));
-        json["end_ms"] = isOpen ? nlohmann::ordered_json() : nlohmann::ordered_json(trip.end.wallMs);
-        json["duration_s"] = std::max<std::int64_t>(trip.durationMs, 0) / 1000.0;
-        json["crank_min_vin"] = ReadingJson(trip.crankMinVin);
-        json["average_vin"] = ReadingJson(trip.averageVin);
-        json["energy_wh"] = ReadingJson(trip.energyWh);
-        json["peak_iout"] = ReadingJson(trip.peakIout);
-        json["peak_temperature"] = ReadingJson(trip.peakTemperature);
-        json["ending"] = kivo::tripEndName(trip.ending);
-        text += json.dump() + "\n";
-    }
+    for (const Trip& trip : trips)
+        text += TripJson(trip).dump() + "\n";
     return text;
 }

@@ -1,5 +1,6 @@
-// Times as kivoctl reads them from its command line (--since, --until) and
-// writes them: ISO 8601 in local time with the offset from UTC.
+// Times as kivoctl reads them from its command line (--since, --until), and
+// as kivoctl and kivod write them: ISO 8601 in local time with the offset
+// from UTC.
 #pragma once
 
 #include <cstdint>
