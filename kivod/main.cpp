@@ -5,6 +5,7 @@
 #include "HistoryPaths.h"
 #include "HistoryWriter.h"
 #include "Journal.h"
+#include "MqttPublisher.h"
 #include "RecordLoop.h"
 #include "ServiceNotifier.h"
 #include "kivo/kivolib.h"
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -31,7 +33,8 @@ constexpr const char* kExitCodes = R"(Exit status:
   1   the history database could not be opened or was refused, or the
       last records could not be stored at the stop
   64  the command line was wrong
-  78  the configuration file was refused, or KIVO_DEVICE names no module
+  78  the configuration file, or a file it names, was refused, or
+      KIVO_DEVICE names no module
 
 Files and everything else: kivod(8).)";
 
@@ -142,6 +145,16 @@ int main(int argc, char** argv)
     if (!writer)
         return fail(kExitNoDatabase, error);
 
+    std::unique_ptr<kivo::MqttPublisher> mqtt;
+    if (!config.mqttBroker.empty()) {
+        char host[256] = "";
+        gethostname(host, sizeof host - 1);
+        kivo::MqttSettings settings;
+        if (!kivo::makeMqttSettings(config, host, settings, error) ||
+            !(mqtt = kivo::MqttPublisher::start(settings, error)))
+            return fail(kExitConfig, error);
+    }
+
     const kivo::LoopSettings loopSettings{config.pollMs, config.commitMs, databasePath};
     const kivo::RecorderSettings recorderSettings{config.intervalMs, config.crankWindowMs, config.idleAmps};
     if (!kivoOpenDeviceHandler(static_cast<int>(config.pollMs)))
@@ -150,6 +163,8 @@ int main(int argc, char** argv)
     {
         kivo::ServiceNotifier notifier;
         kivo::RecordLoop loop(*writer, recorderSettings, loopSettings);
+        if (mqtt)
+            loop.addObserver(*mqtt);
         stored = loop.run(stopSignals, notifier);
     }
     kivoCloseDeviceHandler();

@@ -75,4 +75,8 @@ stop_kivod() {
   STOP_MS=$((($(date +%s%N) - started) / 1000000))
 }
 
+# The simulated module's time, and whether it is past $1 seconds.
+sim_time() { "$KIVOSIM" ctl status 2>/dev/null | sed -n 's/^time=//p'; }
+sim_past() { awk -v t="$(sim_time)" -v end="$1" 'BEGIN { exit !(t != "" && t >= end) }'; }
+
 sql() { sqlite3 -batch -noheader "$@"; }

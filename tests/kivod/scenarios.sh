@@ -9,9 +9,6 @@ unset KIVO_DEVICE # the library finds kivosim's service on its default socket
 # At ten times the speed a 250 ms poll would be 2.5 s of the module's time.
 printf '[record]\npoll = 25ms\ncommit = 1s\n' >"$WORK/kivod.conf"
 
-sim_time() { "$KIVOSIM" ctl status 2>/dev/null | sed -n 's/^time=//p'; }
-sim_past() { awk -v t="$(sim_time)" -v end="$1" 'BEGIN { exit !(t != "" && t >= end) }'; }
-
 # scenario NAME SECONDS ENDING...: plays NAME for SECONDS of module time and
 # checks the trips' endings, in order.
 scenario() {
