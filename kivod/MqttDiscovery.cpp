@@ -56,7 +56,6 @@ std::vector<MqttMessage> discoveryMessages(const MqttSettings& settings)
         Json config;
         config["name"] = entity.name;
         config["unique_id"] = id + "_" + entity.key;
-        config["object_id"] = id + "_" + entity.key;
         config["state_topic"] = state;
         config["value_template"] = binary ? std::string("{{ 'ON' if value_json.") + entity.value + " else 'OFF' }}"
                                           : std::string("{{ value_json.") + entity.value + " }}";
