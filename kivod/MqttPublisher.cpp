@@ -158,8 +158,9 @@ void MqttPublisher::add(MqttRecord record)
         }
     }
     if (firstDrop)
-        journalLine(Priority::Warning, say(settings_, std::to_string(settings_.queue) +
-                                                          " messages wait for the broker: dropping the oldest"));
+        journalLine(Priority::Warning,
+                    say(settings_, "the queue for the broker is full (" + std::to_string(settings_.queue) +
+                                       "): dropping the oldest events"));
     wakeWorker();
 }
 
@@ -295,8 +296,8 @@ void MqttPublisher::publishNextRecord()
     nlohmann::ordered_json json = trip ? TripJson(*trip) : EventJson(std::get<Event>(out->record));
     if (out->droppedBefore > 0) {
         json["dropped"] = out->droppedBefore;
-        journalLine(Priority::Warning, say(settings_, std::to_string(out->droppedBefore) +
-                                                          " messages were dropped while the broker was away"));
+        journalLine(Priority::Warning,
+                    say(settings_, "dropped while the broker was away: " + std::to_string(out->droppedBefore)));
     }
     // The last trip stays on its topic for whoever subscribes later.
     int mid = 0;

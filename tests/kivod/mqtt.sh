@@ -7,8 +7,9 @@
 # - the broker stopped for 20 s meanwhile, then started again: every event
 #   kivod stored reaches the broker, in the order stored, and nothing else;
 # - a clean stop says "offline";
-# - a kivod started before the broker connects when it comes, and the broker
-#   says "offline" for it when it is killed.
+# - a kivod started before the broker connects when it comes, counts what
+#   its full queue dropped, and the broker says "offline" for it when it is
+#   killed.
 #   tests/kivod/mqtt.sh BUILD SOURCE
 source "$(dirname "$0")/lib.sh" "$1"
 SCENARIOS="$(realpath "$2")/device/sim/scenarios"
@@ -88,12 +89,18 @@ EOF
 grep -q '^kivo/van-7/trip {.*"ending":"ignition-back"' "$WORK/sub.txt" || fail "no trip figures"
 
 # 3. A kivod started while the broker is away connects once it is there;
-# killed, the broker says it is offline.
+# with room for one message, its first two events (recorder-start and
+# module-back) leave one dropped and counted. Killed, the broker says it is
+# offline.
 stop_broker
-start_kivod killed --config "$WORK/kivod.conf" --database "$DB"
+printf 'queue = 1\n' | cat "$WORK/kivod.conf" - >"$WORK/queue1.conf"
+start_kivod killed --config "$WORK/queue1.conf" --database "$DB"
 within 10 journal_says killed "cannot connect: Connection refused" 1 || fail "kivod did not try the broker"
 start_broker
 within 15 journal_says killed ": connected$" 1 || fail "kivod did not connect to a broker started after it"
+within 10 received 'kivo/van-7/event {.*"kind":"module-back".*"dropped":1}' || fail "no count of the event dropped"
+journal_says killed "dropping the oldest events" 1 && journal_says killed "dropped while the broker was away: 1" 1 ||
+  fail "the drop is not in the journal"
 within 10 received_last '^kivo/van-7/availability ' online || fail "the second kivod is not online"
 kill -9 "$KIVOD_PID"
 wait "$KIVOD_PID" 2>/dev/null
