@@ -6,7 +6,7 @@
 #   every value a discovered entity reads is in the state;
 # - the broker stopped for 20 s meanwhile, then started again: every event
 #   kivod stored reaches the broker, in the order stored, and nothing else;
-# - a clean stop says "offline";
+# - a clean stop says "offline", within kivod's 2 s;
 # - a kivod started before the broker connects when it comes, counts what
 #   its full queue dropped, and the broker says "offline" for it when it is
 #   killed.
@@ -70,7 +70,10 @@ within 45 journal_says mqtt ": connected$" 2 || fail "kivod did not reconnect"
 within 20 sim_past 70 || fail "kivosim did not reach 70 s"
 stop_kivod "$KIVOD_PID"
 [ $STOP_CODE = 0 ] || fail "kivod exited $STOP_CODE"
+# Saying goodbye to the broker keeps within kivod's 2 s for a stop.
+[ $STOP_MS -lt 2000 ] || fail "the stop took $STOP_MS ms"
 within 10 received_last '^kivo/van-7/availability ' offline || fail "no offline after the stop"
+echo "stopped in $STOP_MS ms, offline"
 
 "$KIVOCTL" events --json --database "$DB" >"$WORK/stored.json" || fail "kivoctl events"
 python3 - "$WORK/sub.txt" "$WORK/stored.json" "$before" <<'EOF' || fail "what arrived is not what kivod stored"
