@@ -164,6 +164,16 @@ void HookRunner::readOutput(const std::string& name, Kind& kind)
         log_(Priority::Info, "hook " + name + ": " + line);
 }
 
+// The run ended: what it wrote before; a process it left behind may keep
+// the pipe open, and is not read any further.
+void HookRunner::lastOutput(const std::string& name, Kind& kind)
+{
+    readOutput(name, kind);
+    kind.process->closeOutput();
+    for (const std::string& line : kind.output.finish())
+        log_(Priority::Info, "hook " + name + ": " + line);
+}
+
 // The time limit: SIGTERM to the group, then SIGKILL once the grace is over.
 void HookRunner::expire(Kind& kind)
 {
@@ -180,12 +190,7 @@ void HookRunner::expire(Kind& kind)
 
 void HookRunner::end(const std::string& name, Kind& kind)
 {
-    // What it wrote before it ended; a process it left behind may keep the
-    // pipe open, and is not read any further.
-    readOutput(name, kind);
-    kind.process->closeOutput();
-    for (const std::string& line : kind.output.finish())
-        log_(Priority::Info, "hook " + name + ": " + line);
+    lastOutput(name, kind);
     // A timed-out run's group goes with it.
     if (kind.stopping)
         kind.process->signalGroup(SIGKILL);
@@ -240,7 +245,7 @@ void HookRunner::stopAll()
         poll(fds.data(), fds.size(), static_cast<int>(left));
         for (auto& [name, kind] : kinds_) {
             if (kind.process && readable(kind.process->endFd())) {
-                readOutput(name, kind);
+                lastOutput(name, kind);
                 kind.process.reset();
             }
         }
@@ -248,7 +253,7 @@ void HookRunner::stopAll()
     std::lock_guard lock(mutex_);
     for (auto& [name, kind] : kinds_) {
         if (kind.process) {
-            readOutput(name, kind);
+            lastOutput(name, kind);
             kind.process.reset(); // SIGKILL to the group, and reaped
         }
         const auto waiting = incoming_.find(name);

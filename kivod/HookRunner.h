@@ -58,6 +58,7 @@ private:
     void loop();
     void start(const std::string& name, Kind& kind, std::optional<HookCall> call);
     void readOutput(const std::string& name, Kind& kind);
+    void lastOutput(const std::string& name, Kind& kind);
     void expire(Kind& kind);
     void end(const std::string& name, Kind& kind);
     void judge(const std::string& name, Kind& kind, bool failed, const std::string& failure);

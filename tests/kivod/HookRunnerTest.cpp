@@ -363,7 +363,8 @@ private slots:
 
     void stopEndsRuns()
     {
-        const QString hang = Script("stop", "trap '' TERM\nsleep 300 &\necho $! >\"$0.child\"\nwait");
+        const QString hang =
+            Script("stop", "printf 'half a line'\ntrap '' TERM\nsleep 300 &\necho $! >\"$0.child\"\nwait");
         Journal journal;
         {
             HookRunner runner({{"hot", {hang.toStdString()}}}, 30000, journal.log());
@@ -374,8 +375,8 @@ private slots:
         const pid_t child = Read("stop.child").trimmed().toInt();
         QVERIFY(child > 0);
         QTRY_VERIFY(!Alive(child));
-        QCOMPARE(journal.reports(), (QStringList{"<5>hook hot: stopped, as kivod stops",
-                                                 "<5>hook hot: 1 event does not run, kivod stops"}));
+        QCOMPARE(journal.all(), (QStringList{"<5>hook hot: stopped, as kivod stops", "<6>hook hot: half a line",
+                                             "<5>hook hot: 1 event does not run, kivod stops"}));
     }
 };
 
