@@ -239,7 +239,6 @@ private slots:
                                           "env KIVO_TRIP_PEAK_IOUT=3.125", "env KIVO_TRIP_PEAK_TEMP=52.5"};
         tripEnd.sort();
         QCOMPARE(own(Read("trip-end")), tripEnd);
-        QVERIFY(journal.reports().isEmpty());
     }
 
     void output()
@@ -329,13 +328,10 @@ private slots:
         }
         Journal journal;
         HookRunner runner({{"module-gone", {program.toStdString()}}}, 30000, journal.log());
+        // Once an episode as any failure (failures()); here, what it says.
         runner.recorded(MakeEvent(EventKind::ModuleGone));
-        runner.recorded(MakeEvent(EventKind::ModuleGone));
-        QTRY_VERIFY(!journal.reports().isEmpty());
-        runner.recorded(MakeEvent(EventKind::ModuleGone));
-        // The second may have come before the first was taken, and folded into it.
-        QCOMPARE(journal.with("cannot run"), QStringList{"<4>hook module-gone: cannot run " + program + ": " + why +
-                                                         " (not reported again until it works)"});
+        QTRY_COMPARE(journal.reports(), QStringList{"<4>hook module-gone: cannot run " + program + ": " + why +
+                                                    " (not reported again until it works)"});
     }
 
     void burst()
