@@ -41,7 +41,8 @@ sim_time() { "$KIVOSIM" ctl status 2>/dev/null | sed -n 's/^time=//p'; }
 sim_past() { awk -v t="$(sim_time)" -v end="$1" 'BEGIN { exit !(t != "" && t >= end) }'; }
 samples() { sql "$DB" 'SELECT count(*) FROM samples' 2>/dev/null || echo 0; }
 more_samples() { [ "$(samples)" -ge "$1" ]; }
-alive() { [ -n "$1" ] && [ "$(ps -o stat= -p "$1" 2>/dev/null | cut -c1)" != Z ] && kill -0 "$1" 2>/dev/null; }
+# alive PID: there and not a zombie (the state after the name in its stat).
+alive() { [ -n "$1" ] && [ "$(sed -n 's/.*) \(.\).*/\1/p' "/proc/$1/stat" 2>/dev/null)" != Z ] && [ -e "/proc/$1" ]; }
 logged() { grep -c -- "$1" "$WORK/kivod.log"; }
 
 start_kivod kivod --config "$WORK/kivod.conf" --database "$DB"
