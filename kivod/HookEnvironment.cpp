@@ -2,12 +2,13 @@
 
 #include "ModuleStatus.h"
 
+#include <algorithm>
 #include <array>
-#include <cinttypes>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <string_view>
+#include <utility>
 
 namespace kivo {
 namespace {
@@ -16,46 +17,7 @@ namespace {
 // kivod to its service manager.
 constexpr std::array<std::string_view, 3> kServiceNames{"NOTIFY_SOCKET", "WATCHDOG_PID", "WATCHDOG_USEC"};
 
-// Every name a hook may be told; a trip's names are cleared for the other
-// kinds too, so none comes from kivod's own environment.
-constexpr std::array<std::string_view, 24> kOwnNames{"KIVO_EVENT",
-                                                     "KIVO_DETAIL",
-                                                     "KIVO_TIME",
-                                                     "KIVO_TIME_MS",
-                                                     "KIVO_MISSED",
-                                                     "KIVO_VIN",
-                                                     "KIVO_IIN",
-                                                     "KIVO_VOUT",
-                                                     "KIVO_IOUT",
-                                                     "KIVO_POUT",
-                                                     "KIVO_VIGN",
-                                                     "KIVO_TEMP",
-                                                     "KIVO_STATE",
-                                                     "KIVO_MODE",
-                                                     "KIVO_TRIP_ID",
-                                                     "KIVO_TRIP_START",
-                                                     "KIVO_TRIP_END",
-                                                     "KIVO_TRIP_ENDING",
-                                                     "KIVO_TRIP_DURATION_S",
-                                                     "KIVO_TRIP_CRANK_MIN_V",
-                                                     "KIVO_TRIP_AVERAGE_V",
-                                                     "KIVO_TRIP_ENERGY_WH",
-                                                     "KIVO_TRIP_PEAK_IOUT",
-                                                     "KIVO_TRIP_PEAK_TEMP"};
-
-bool dropped(std::string_view entry)
-{
-    const std::string_view name = entry.substr(0, entry.find('='));
-    for (const std::string_view own : kOwnNames) {
-        if (name == own)
-            return true;
-    }
-    for (const std::string_view service : kServiceNames) {
-        if (name == service)
-            return true;
-    }
-    return false;
-}
+bool named(std::string_view entry, std::string_view name) { return entry.substr(0, entry.find('=')) == name; }
 
 // Milli-units, as the module measures; empty for no reading.
 std::string number(double value, int decimals = 3)
@@ -106,42 +68,47 @@ std::string utcIsoTime(int64_t wallMs)
 
 std::vector<std::string> hookEnvironment(const HookCall& call, const char* const* parent)
 {
+    const ModuleSample& sample = call.event.sample;
+    // A trip's names are there, empty, for the other kinds too, so none
+    // comes from kivod's own environment.
+    const Trip trip = call.trip.value_or(Trip{});
+    const auto ofTrip = [&](const std::string& value) { return call.trip ? value : std::string(); };
+    const std::vector<std::pair<std::string_view, std::string>> own{
+        {"KIVO_EVENT", call.kind},
+        {"KIVO_DETAIL", call.event.detail},
+        {"KIVO_TIME", utcIsoTime(sample.at.wallMs)},
+        {"KIVO_TIME_MS", std::to_string(sample.at.wallMs)},
+        {"KIVO_MISSED", std::to_string(call.missed)},
+        {"KIVO_VIN", number(sample.vin)},
+        {"KIVO_IIN", number(sample.iin)},
+        {"KIVO_VOUT", number(sample.vout)},
+        {"KIVO_IOUT", number(sample.iout)},
+        {"KIVO_POUT", number(sample.pout)},
+        {"KIVO_VIGN", number(sample.vign)},
+        {"KIVO_TEMP", number(sample.temperature, 1)},
+        {"KIVO_STATE", StateName(sample.state)},
+        {"KIVO_MODE", ModeWord(sample.mode)},
+        {"KIVO_TRIP_ID", ofTrip(trip.id > 0 ? std::to_string(trip.id) : std::string())},
+        {"KIVO_TRIP_START", ofTrip(utcIsoTime(trip.start.wallMs))},
+        {"KIVO_TRIP_END", ofTrip(utcIsoTime(trip.end.wallMs))},
+        {"KIVO_TRIP_ENDING", ofTrip(tripEndName(trip.ending))},
+        {"KIVO_TRIP_DURATION_S", ofTrip(number(static_cast<double>(trip.durationMs) / 1000.0, 1))},
+        {"KIVO_TRIP_CRANK_MIN_V", ofTrip(number(trip.crankMinVin))},
+        {"KIVO_TRIP_AVERAGE_V", ofTrip(number(trip.averageVin))},
+        {"KIVO_TRIP_ENERGY_WH", ofTrip(number(trip.energyWh))},
+        {"KIVO_TRIP_PEAK_IOUT", ofTrip(number(trip.peakIout))},
+        {"KIVO_TRIP_PEAK_TEMP", ofTrip(number(trip.peakTemperature, 1))},
+    };
+
     std::vector<std::string> environment;
     for (const char* const* entry = parent; entry && *entry; ++entry) {
-        if (!dropped(*entry))
+        const auto is = [&](std::string_view name) { return named(*entry, name); };
+        const bool ours = std::any_of(own.begin(), own.end(), [&](const auto& pair) { return is(pair.first); });
+        if (!ours && std::none_of(kServiceNames.begin(), kServiceNames.end(), is))
             environment.emplace_back(*entry);
     }
-    const auto set = [&](std::string_view name, const std::string& value) {
+    for (const auto& [name, value] : own)
         environment.push_back(std::string(name) + "=" + value);
-    };
-    const ModuleSample& sample = call.event.sample;
-    set("KIVO_EVENT", call.kind);
-    set("KIVO_DETAIL", call.event.detail);
-    set("KIVO_TIME", utcIsoTime(sample.at.wallMs));
-    set("KIVO_TIME_MS", std::to_string(sample.at.wallMs));
-    set("KIVO_MISSED", std::to_string(call.missed));
-    set("KIVO_VIN", number(sample.vin));
-    set("KIVO_IIN", number(sample.iin));
-    set("KIVO_VOUT", number(sample.vout));
-    set("KIVO_IOUT", number(sample.iout));
-    set("KIVO_POUT", number(sample.pout));
-    set("KIVO_VIGN", number(sample.vign));
-    set("KIVO_TEMP", number(sample.temperature, 1));
-    set("KIVO_STATE", StateName(sample.state));
-    set("KIVO_MODE", ModeWord(sample.mode));
-    if (!call.trip)
-        return environment;
-    const Trip& trip = *call.trip;
-    set("KIVO_TRIP_ID", trip.id > 0 ? std::to_string(trip.id) : std::string());
-    set("KIVO_TRIP_START", utcIsoTime(trip.start.wallMs));
-    set("KIVO_TRIP_END", utcIsoTime(trip.end.wallMs));
-    set("KIVO_TRIP_ENDING", tripEndName(trip.ending));
-    set("KIVO_TRIP_DURATION_S", number(static_cast<double>(trip.durationMs) / 1000.0, 1));
-    set("KIVO_TRIP_CRANK_MIN_V", number(trip.crankMinVin));
-    set("KIVO_TRIP_AVERAGE_V", number(trip.averageVin));
-    set("KIVO_TRIP_ENERGY_WH", number(trip.energyWh));
-    set("KIVO_TRIP_PEAK_IOUT", number(trip.peakIout));
-    set("KIVO_TRIP_PEAK_TEMP", number(trip.peakTemperature, 1));
     return environment;
 }
 

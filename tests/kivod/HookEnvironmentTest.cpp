@@ -1,6 +1,6 @@
 // Which hook an event runs, the time a hook is told, and how its environment
 // is made from kivod's: each name once, ours over any stale one, systemd's
-// messages to kivod left out, a trip's figures only for a trip-end.
+// messages to kivod left out, a trip's figures empty but for a trip-end.
 #include "HookEnvironment.h"
 
 #include <QTest>
@@ -79,17 +79,22 @@ private slots:
             call.trip = Trip{};
         QStringList names;
         QStringList kept;
+        QStringList ofTrip;
         for (const std::string& entry : hookEnvironment(call, parent)) {
             const QString text = QString::fromStdString(entry);
             names << text.section('=', 0, 0);
             if (!text.startsWith("KIVO_") || text.startsWith("KIVO_DEVICE") || text.startsWith("KIVO_EVENTS"))
                 kept << text;
+            if (text.startsWith("KIVO_TRIP_") && !text.endsWith('='))
+                ofTrip << text;
         }
         QCOMPARE(kept, (QStringList{"PATH=/usr/bin", "KIVO_DEVICE=sim", "KIVO_EVENTS=other", "EMPTY="}));
         QCOMPARE(names.removeDuplicates(), 0);
         QVERIFY(names.contains("KIVO_EVENT"));
-        QCOMPARE(names.contains("KIVO_TRIP_ID"), trip);
-        QCOMPARE(names.filter("KIVO_TRIP_").size(), trip ? 10 : 0);
+        // Set for every kind, empty but for a trip-end.
+        QCOMPARE(names.filter("KIVO_TRIP_").size(), 10);
+        QCOMPARE(ofTrip.contains("KIVO_TRIP_ENDING=open"), trip);
+        QCOMPARE(ofTrip.isEmpty(), !trip);
     }
 };
 

@@ -226,7 +226,11 @@ private slots:
         QStringList off = process + readings +
                           QStringList{"env KIVO_EVENT=ignition-off", "env KIVO_DETAIL=", "env KIVO_TEMP=41.5",
                                       "env KIVO_STATE=IGN_OFF_WAIT", "env KIVO_MODE=automotive",
-                                      "env KIVO_HOOK_TEST=kept"};
+                                      "env KIVO_HOOK_TEST=kept", "env KIVO_TRIP_ID=", "env KIVO_TRIP_START=",
+                                      "env KIVO_TRIP_END=", "env KIVO_TRIP_ENDING=", "env KIVO_TRIP_DURATION_S=",
+                                      "env KIVO_TRIP_CRANK_MIN_V=", "env KIVO_TRIP_AVERAGE_V=",
+                                      "env KIVO_TRIP_ENERGY_WH=", "env KIVO_TRIP_PEAK_IOUT=",
+                                      "env KIVO_TRIP_PEAK_TEMP="};
         off.sort();
         QCOMPARE(own(Read("ignition-off")), off);
         QStringList tripEnd = process + readings +

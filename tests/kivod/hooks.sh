@@ -108,9 +108,10 @@ for file in "$WORK"/env.*; do
   check_env "$file" KIVO_TEMP "$(awk -v v="$temp" 'BEGIN { if (v != "") printf "%.1f", v / 1000 }')"
   check_env "$file" KIVO_MODE "$([ "$mode" = 1 ] && echo automotive || echo dumb)"
   check_env "$file" KIVO_STATE "${STATES[$state]}"
+  [ "$(grep -c '^KIVO_' "$file")" = 24 ] || fail "$name: not 24 variables"
   if [ "$event" = state ]; then
     check_env "$file" KIVO_STATE RUNNING
-    [ "$(grep -c '^KIVO_' "$file")" = 14 ] || fail "$name: not 14 variables"
+    [ "$(grep -c '^KIVO_TRIP_.*=$' "$file")" = 10 ] || fail "$name: a trip's variable not empty"
     continue
   fi
   trip=$(sql -separator '|' "$DB" "SELECT id, start_wall_ms, end_wall_ms, duration_ms, crank_min_vin, average_vin,
@@ -132,7 +133,6 @@ for file in "$WORK"/env.*; do
     awk -v want="$2" -v got="$(sed -n "s/^$1=//p" "$file")" \
       'BEGIN { d = want - got; exit !(got != "" && d < 0.0006 && d > -0.0006) }' || fail "$name: $1 is not $2"
   done
-  [ "$(grep -c '^KIVO_' "$file")" = 24 ] || fail "$name: not 24 variables"
   echo "$ending" >>"$WORK/endings"
 done
 [ "$(tr '\n' ' ' <"$WORK/endings")" = "ignition-back clean " ] || fail "trip-ends: $(cat "$WORK/endings")"
