@@ -24,8 +24,10 @@ std::vector<char*> pointers(const std::vector<std::string>& strings)
 }
 
 // The file a command's first word names: itself when it holds a '/', else
-// the first executable file of that name in PATH, as execvp() looks; empty,
-// with the error number, when there is none.
+// the first executable file of that name in PATH (the usual folders
+// without one), as execvp() looks; empty, with the error number, when there
+// is none. Looked up here, as the child may only make async-signal-safe
+// calls.
 std::string programPath(const std::string& name, int& error)
 {
     if (name.find('/') != std::string::npos)
