@@ -4,6 +4,7 @@
 #include "DaemonConfig.h"
 #include "HistoryPaths.h"
 #include "HistoryWriter.h"
+#include "HookRunner.h"
 #include "Journal.h"
 #include "RecordLoop.h"
 #include "ServiceNotifier.h"
@@ -149,7 +150,13 @@ int main(int argc, char** argv)
     bool stored = false;
     {
         kivo::ServiceNotifier notifier;
+        // Hooks run on a thread of their own; its end stops the runs under way.
+        std::unique_ptr<kivo::HookRunner> hooks;
+        if (!config.hooks.empty())
+            hooks = std::make_unique<kivo::HookRunner>(config.hooks, config.hookTimeoutMs);
         kivo::RecordLoop loop(*writer, recorderSettings, loopSettings);
+        if (hooks)
+            loop.addObserver(*hooks);
         stored = loop.run(stopSignals, notifier);
     }
     kivoCloseDeviceHandler();
