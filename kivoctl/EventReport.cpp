@@ -1,7 +1,7 @@
 #include "EventReport.h"
 
+#include "ModuleStatus.h"
 #include "ReadingText.h"
-#include "StatusReport.h"
 #include "TimeText.h"
 
 #include <nlohmann/json.hpp>

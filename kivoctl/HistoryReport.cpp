@@ -1,7 +1,7 @@
 #include "HistoryReport.h"
 
+#include "ModuleStatus.h"
 #include "ReadingText.h"
-#include "StatusReport.h"
 #include "TextTable.h"
 #include "TimeText.h"
 

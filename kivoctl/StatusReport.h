@@ -1,43 +1,9 @@
-// The module's live state as kivoctl reports it: read once, then put into
-// words for a person, into JSON for a program, or into Prometheus metrics.
+// The module's live state as kivoctl shows it to a person.
 #pragma once
 
-#include "LiveValues.h"
+#include "ModuleStatus.h"
 
-#include <nlohmann/json.hpp>
-
-#include <array>
-#include <cstdint>
-#include <ctime>
 #include <string>
-
-struct ModuleStatus : LiveValues {
-    std::time_t time = 0;
-    std::uint8_t connState = 0;
-    std::uint8_t mode = 255;
-    unsigned major = 0;
-    unsigned minor = 0;
-    std::string backend = "none"; // "usb", "socket", "sim" or "none"
-
-    bool Connected() const { return connState != 0; }
-    bool TemperatureValid() const;
-};
-
-ModuleStatus ReadStatus();
-
-// Lower-case words for a program: "automotive", "dumb", "unknown".
-std::string ModeWord(std::uint8_t mode);
-// "no module", "connected", "loading parameters", "saving parameters", "restarting".
-std::string ConnectionWords(std::uint8_t connState);
-// The state's name, or empty while no module is connected or for a number
-// without a name.
-std::string StateName(const ModuleStatus& status);
-// The name of a state number, or empty for a number without one.
-std::string StateName(std::int32_t state);
-// A reading for a program: rounded to the milli-units the module measures,
-// null for no reading (NaN).
-nlohmann::ordered_json ReadingJson(double value);
 
 // A table for a person (UTF-8).
 std::string StatusText(const ModuleStatus& status);
-nlohmann::ordered_json StatusJson(const ModuleStatus& status);

@@ -1,7 +1,7 @@
 #include "TripReport.h"
 
+#include "ModuleStatus.h"
 #include "ReadingText.h"
-#include "StatusReport.h"
 #include "TextTable.h"
 #include "TimeText.h"
 

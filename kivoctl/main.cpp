@@ -5,7 +5,7 @@
 #include "DataLogger.h"
 #include "ExitCode.h"
 #include "HistoryCommands.h"
-#include "Metrics.h"
+#include "ModuleMetrics.h"
 #include "ModuleSession.h"
 #include "Output.h"
 #include "ParameterList.h"

@@ -13,27 +13,28 @@ constexpr int64_t kRetryMs = 60 * 1000;
 
 ModuleSample ModuleReader::read(const Instant& at)
 {
-    ModuleSample sample;
-    sample.at = at;
-    sample.connection = isKIVOConnected();
-    followParameterRead(sample.connection, at.monoMs);
+    status_ = ReadStatus();
+    followParameterRead(status_.connState, at.monoMs);
     // Our own read of the limits shows as a load in progress; to the record
     // the module is simply there, as no one asked it for a transfer.
-    if (reading_ && sample.connection == KIVO_LOADING)
-        sample.connection = KIVO_CONNECTED;
-    sample.mode = getKIVOMode();
-    sample.state = getKIVOStateMachine();
-    sample.inputFlags = static_cast<uint16_t>(getKIVOInputFlags());
-    sample.outputFlags = static_cast<uint16_t>(getKIVOOutputFlags());
-    sample.vin = getKIVOVIn();
-    sample.iin = getKIVOIIn();
-    sample.vout = getKIVOVOut();
-    sample.iout = getKIVOIOut();
-    sample.pout = getKIVOPOut();
-    sample.vign = getKIVOVIgnition();
-    sample.vthump = getKIVOVThump();
-    const double temperature = getKIVOTemperature();
-    sample.temperature = temperature < KIVO_NO_TEMPERATURE ? temperature : NAN;
+    if (reading_ && status_.connState == KIVO_LOADING)
+        status_.connState = KIVO_CONNECTED;
+
+    ModuleSample sample;
+    sample.at = at;
+    sample.connection = status_.connState;
+    sample.mode = status_.mode;
+    sample.state = status_.state;
+    sample.inputFlags = status_.inputFlags;
+    sample.outputFlags = status_.outputFlags;
+    sample.vin = status_.readings[LiveValues::VIn];
+    sample.iin = status_.readings[LiveValues::IIn];
+    sample.vout = status_.readings[LiveValues::VOut];
+    sample.iout = status_.readings[LiveValues::IOut];
+    sample.pout = status_.readings[LiveValues::POut];
+    sample.vign = status_.readings[LiveValues::VIgn];
+    sample.vthump = status_.readings[LiveValues::VThump];
+    sample.temperature = status_.TemperatureValid() ? status_.readings[LiveValues::Temp] : NAN;
     return sample;
 }
 

@@ -34,7 +34,8 @@ bool stopSignalWithin(const sigset_t& signals, int64_t ms)
 } // namespace
 
 RecordLoop::RecordLoop(HistoryWriter& writer, const RecorderSettings& recorder, const LoopSettings& settings)
-    : writer_(writer), settings_(settings), counter_(writer), recorder_(recorder, counter_)
+    : writer_(writer), settings_(settings), counter_(writer), observing_(counter_, observers_),
+      recorder_(recorder, observing_)
 {
     if (const std::optional<Trip> open = writer_.openTrip())
         recorder_.resume(*open, writer_.openTripThisBoot());
@@ -52,6 +53,8 @@ bool RecordLoop::run(const sigset_t& stopSignals, ServiceNotifier& notifier)
         const ModuleSample sample = reader_.read(at);
         connected_ = sample.connection != KIVO_DISCONNECTED;
         recorder_.poll(sample, reader_.limits());
+        for (RecordObserver* observer : observers_)
+            observer->polled(reader_.status(), sample);
         // maintain() commits first: the batch goes through commit() here, so
         // a failure is reported and the count stays right.
         const bool maintainDue = at.monoMs - lastMaintain >= kMaintainMs;
@@ -99,6 +102,10 @@ std::string RecordLoop::statusText() const
     text += ", " + std::to_string(counter_.stored()) + " samples stored in " + settings_.databasePath;
     if (storeFailing_)
         text += ", not storing: " + writer_.lastError();
+    for (const RecordObserver* observer : observers_) {
+        if (const std::string more = observer->statusText(); !more.empty())
+            text += ", " + more;
+    }
     return text;
 }
 

@@ -7,11 +7,14 @@
 #include "CountingSink.h"
 #include "HistoryWriter.h"
 #include "ModuleReader.h"
+#include "ObservingSink.h"
+#include "RecordObserver.h"
 #include "Recorder.h"
 #include "ServiceNotifier.h"
 
 #include <csignal>
 #include <string>
+#include <vector>
 
 namespace kivo {
 
@@ -25,6 +28,9 @@ class RecordLoop {
 public:
     RecordLoop(HistoryWriter& writer, const RecorderSettings& recorder, const LoopSettings& settings);
 
+    // Before run(); the observer outlives the loop.
+    void addObserver(RecordObserver& observer) { observers_.push_back(&observer); }
+
     // Runs until one of the stop signals (blocked in every thread by the
     // caller) arrives, then stores the last batch; false when it could not.
     bool run(const sigset_t& stopSignals, ServiceNotifier& notifier);
@@ -35,7 +41,9 @@ private:
 
     HistoryWriter& writer_;
     LoopSettings settings_;
+    std::vector<RecordObserver*> observers_;
     CountingSink counter_;
+    ObservingSink observing_;
     Recorder recorder_;
     ModuleReader reader_;
     bool connected_ = false;

@@ -71,6 +71,14 @@ const CLI::Validator wholeSeconds(
     },
     "");
 
+const CLI::Validator listenAddress(
+    [](std::string& text) {
+        if (text == "off" || kivo::parseListenAddress(text))
+            return std::string();
+        return "expected \"off\" or an IP address and port, such as 127.0.0.1:9873 or [::1]:9873, not \"" + text + "\"";
+    },
+    "");
+
 int fail(int code, const std::string& message)
 {
     kivo::journalLine(kivo::Priority::Error, message);
@@ -87,12 +95,16 @@ int main(int argc, char** argv)
     std::string configPath;
     std::string databasePath;
     std::optional<int> intervalSeconds;
+    std::optional<std::string> listen;
     app.add_option("--config", configPath, "Configuration file (default: kivod.conf, see kivod(8))")->type_name("FILE");
     app.add_option("--database", databasePath, "History database (default: history.db in the state folder)")
         ->type_name("FILE");
     app.add_option("--interval", intervalSeconds, "Store a sample every SECONDS, 1 to 60 (default 1)")
         ->type_name("SECONDS")
         ->check(wholeSeconds);
+    app.add_option("--listen", listen, "Serve /metrics on ADDR:PORT, or \"off\" (default 127.0.0.1:9873)")
+        ->type_name("ADDR:PORT")
+        ->check(listenAddress);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -112,6 +124,8 @@ int main(int argc, char** argv)
         return fail(kExitConfig, error);
     if (intervalSeconds)
         config.intervalMs = *intervalSeconds * 1000LL;
+    if (listen)
+        config.metricsListen = *listen;
 
     // Blocked before the library starts its thread, which inherits the mask,
     // so only the loop's wait takes them.

@@ -72,6 +72,101 @@ private slots:
         QCOMPARE(config.idleAmps, 0.25);
     }
 
+    void acceptedOutputs()
+    {
+        const char* text = "[metrics]\n"
+                           "listen = [::1]:9900\n"
+                           "[mqtt]\n"
+                           "broker = broker.example:8883\n"
+                           "node = van-7\n"
+                           "interval = 30s\n"
+                           "ca-file = /etc/kivo/ca.pem\n"
+                           "credentials = /etc/kivo/mqtt.credentials\n"
+                           "discovery = off\n"
+                           "queue = 50\n"
+                           "[hooks]\n"
+                           "timeout = 5s\n"
+                           "ignition-off = systemctl --user stop dashcam.service\n"
+                           "state.RUNNING = logger -t kivo \"running again\"\n";
+        DaemonConfig config;
+        std::string error;
+        QVERIFY2(parseDaemonConfig(text, "kivod.conf", config, error), error.c_str());
+        QCOMPARE(config.metricsListen, std::string("[::1]:9900"));
+        QCOMPARE(config.mqttBroker, std::string("broker.example:8883"));
+        QCOMPARE(config.mqttNode, std::string("van-7"));
+        QCOMPARE(config.mqttIntervalMs, 30000);
+        QCOMPARE(config.mqttCaFile, std::string("/etc/kivo/ca.pem"));
+        QCOMPARE(config.mqttCredentials, std::string("/etc/kivo/mqtt.credentials"));
+        QCOMPARE(config.mqttDiscovery, std::string("off"));
+        QCOMPARE(config.mqttQueue, 50);
+        QCOMPARE(config.hookTimeoutMs, 5000);
+        QCOMPARE(config.hooks.size(), size_t(2));
+        QCOMPARE(config.hooks["ignition-off"],
+                 (std::vector<std::string>{"systemctl", "--user", "stop", "dashcam.service"}));
+        QCOMPARE(config.hooks["state=RUNNING"], (std::vector<std::string>{"logger", "-t", "kivo", "running again"}));
+    }
+
+    void commandWords_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("words");
+        QTest::newRow("plain") << "/usr/bin/logger -t kivo" << QStringList{"/usr/bin/logger", "-t", "kivo"};
+        QTest::newRow("tabs and runs of spaces") << " a\t\tb   c " << QStringList{"a", "b", "c"};
+        QTest::newRow("quotes group") << "sh -c \"sync && poweroff\"" << QStringList{"sh", "-c", "sync && poweroff"};
+        QTest::newRow("quotes inside a word") << "--name=\"my van\"" << QStringList{"--name=my van"};
+        QTest::newRow("an empty quoted word") << "echo \"\" x" << QStringList{"echo", "", "x"};
+        QTest::newRow("escapes in quotes") << "echo \"a \\\"b\\\" \\\\\"" << QStringList{"echo", "a \"b\" \\"};
+        QTest::newRow("no shell meaning") << "echo $HOME *.txt `id` >out" << QStringList{"echo", "$HOME", "*.txt", "`id`", ">out"};
+        QTest::newRow("a backslash outside quotes is plain") << "a\\ b" << QStringList{"a\\", "b"};
+    }
+
+    void commandWords()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, words);
+        std::string error;
+        QStringList got;
+        for (const std::string& word : splitCommand(text.toStdString(), error))
+            got << QString::fromStdString(word);
+        QCOMPARE(got, words);
+        QVERIFY(error.empty());
+    }
+
+    void addresses_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("listen");
+        QTest::addColumn<bool>("broker");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<int>("port");
+        QTest::newRow("IPv4 and port") << "127.0.0.1:9873" << true << true << "127.0.0.1" << 9873;
+        QTest::newRow("IPv6 and port") << "[::1]:9873" << true << true << "::1" << 9873;
+        QTest::newRow("a name and port") << "broker.example:8883" << false << true << "broker.example" << 8883;
+        QTest::newRow("a name alone") << "broker" << false << true << "broker" << 0;
+        QTest::newRow("IPv6 without brackets") << "::1:9873" << false << false << "" << 0;
+        QTest::newRow("port 0") << "127.0.0.1:0" << false << false << "" << 0;
+        QTest::newRow("port too large") << "127.0.0.1:65536" << false << false << "" << 0;
+        QTest::newRow("empty port") << "127.0.0.1:" << false << false << "" << 0;
+        QTest::newRow("bad IPv4") << "127.0.0.300:80" << false << true << "127.0.0.300" << 80;
+        QTest::newRow("a name with a space") << "my broker:1883" << false << false << "" << 0;
+    }
+
+    void addresses()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, listen);
+        QFETCH(bool, broker);
+        QFETCH(QString, host);
+        QFETCH(int, port);
+        QCOMPARE(parseListenAddress(text.toStdString()).has_value(), listen);
+        const std::optional<HostPort> parsed = parseBrokerAddress(text.toStdString());
+        QCOMPARE(parsed.has_value(), broker);
+        if (parsed) {
+            QCOMPARE(QString::fromStdString(parsed->host), host);
+            QCOMPARE(int(parsed->port), port);
+        }
+    }
+
     void emptyFileKeepsDefaults()
     {
         DaemonConfig config;
@@ -113,10 +208,32 @@ private slots:
             << "my.conf:2: unknown key \"poll\" in [keep]; expected raw, minute, hour";
         QTest::newRow("key names are lower case") << QByteArray("[record]\nInterval = 1s\n")
             << "my.conf:2: unknown key \"Interval\" in [record]; expected interval, poll, commit";
-        QTest::newRow("unknown section with keys") << QByteArray("[mqtt]\nhost = x\n")
-            << "my.conf:1: unknown section [mqtt]; expected [record], [keep], [trips]";
+        QTest::newRow("unknown section with keys") << QByteArray("[mqqt]\nhost = x\n")
+            << "my.conf:1: unknown section [mqqt]; expected [record], [keep], [trips], [metrics], [mqtt], [hooks]";
         QTest::newRow("unknown section alone at the end") << QByteArray("[record]\ninterval = 1s\n[recrod]\n")
-            << "my.conf:3: unknown section [recrod]; expected [record], [keep], [trips]";
+            << "my.conf:3: unknown section [recrod]; expected [record], [keep], [trips], [metrics], [mqtt], [hooks]";
+        QTest::newRow("listen on a name") << QByteArray("[metrics]\nlisten = localhost:9873\n")
+            << "my.conf:2: \"localhost:9873\" for listen; expected \"off\" or an IP address and port, such as 127.0.0.1:9873 or [::1]:9873";
+        QTest::newRow("listen without port") << QByteArray("[metrics]\nlisten = 127.0.0.1\n")
+            << "my.conf:2: \"127.0.0.1\" for listen; expected \"off\" or an IP address and port, such as 127.0.0.1:9873 or [::1]:9873";
+        QTest::newRow("broker port out of range") << QByteArray("[mqtt]\nbroker = b.example:70000\n")
+            << "my.conf:2: \"b.example:70000\" for broker; expected a host name or IP address, with an optional port, such as broker.example:1883";
+        QTest::newRow("node with a slash") << QByteArray("[mqtt]\nnode = van/1\n")
+            << "my.conf:2: \"van/1\" for node; expected 1 to 64 letters, digits, '-' or '_'";
+        QTest::newRow("relative CA file") << QByteArray("[mqtt]\nca-file = ca.pem\n")
+            << "my.conf:2: \"ca.pem\" for ca-file; expected an absolute file name";
+        QTest::newRow("discovery prefix with a wildcard") << QByteArray("[mqtt]\ndiscovery = ha/#\n")
+            << "my.conf:2: \"ha/#\" for discovery; expected \"off\" or a topic prefix of letters, digits, '-', '_' and '/', such as homeassistant";
+        QTest::newRow("queue not whole") << QByteArray("[mqtt]\nqueue = 10.5\n")
+            << "my.conf:2: \"10.5\" for queue; expected a whole number from 1 to 100000";
+        QTest::newRow("unknown hook") << QByteArray("[hooks]\nignition = /bin/true\n")
+            << "my.conf:2: unknown key \"ignition\" in [hooks]; expected timeout, ignition-off, ignition-on, low-battery, hot, module-gone, module-back, trip-end, state.NAME (a state of the state machine, such as state.RUNNING)";
+        QTest::newRow("hook for no state") << QByteArray("[hooks]\nstate.DRIVING = /bin/true\n")
+            << "my.conf:2: unknown key \"state.DRIVING\" in [hooks]; expected timeout, ignition-off, ignition-on, low-battery, hot, module-gone, module-back, trip-end, state.NAME (a state of the state machine, such as state.RUNNING)";
+        QTest::newRow("hook quote left open") << QByteArray("[hooks]\nhot = logger \"too hot\n")
+            << "my.conf:2: \"logger \"too hot\" for hot; expected a command (a double quote left open)";
+        QTest::newRow("hook without command") << QByteArray("[hooks]\nhot =\n")
+            << "my.conf:2: \"\" for hot; expected a command";
         QTest::newRow("key before any section") << QByteArray("interval = 1s\n")
             << "my.conf:1: \"interval\" before any section; expected a section first, such as [record]";
         QTest::newRow("a key twice") << QByteArray("[record]\ninterval = 1s\ninterval = 2s\n")

@@ -1,4 +1,4 @@
-#include "Metrics.h"
+#include "ModuleMetrics.h"
 
 #include "StatusLabels.h"
 #include "kivo/kivolib.h"
