@@ -2,12 +2,12 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
-#include <charconv>
 #include <cstring>
 #include <microhttpd.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 
 namespace kivo {
 namespace {
@@ -15,30 +15,22 @@ namespace {
 // The version of the text format Prometheus asks for.
 constexpr const char* kPageType = "text/plain; version=0.0.4; charset=utf-8";
 
-bool parseAddress(const std::string& endpoint, sockaddr_storage& address, socklen_t& length)
+// What parseListenAddress took, as the socket calls want it.
+bool socketAddress(const HostPort& from, sockaddr_storage& address, socklen_t& length)
 {
-    const size_t colon = endpoint.rfind(':');
-    if (colon == std::string::npos)
-        return false;
-    std::string host = endpoint.substr(0, colon);
-    const std::string portText = endpoint.substr(colon + 1);
-    unsigned port = 0;
-    const auto [end, failed] = std::from_chars(portText.data(), portText.data() + portText.size(), port);
-    if (portText.empty() || failed != std::errc() || end != portText.data() + portText.size() || port > 65535)
-        return false;
     address = {};
-    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
+    if (from.bracketed) {
         auto& v6 = reinterpret_cast<sockaddr_in6&>(address);
         v6.sin6_family = AF_INET6;
-        v6.sin6_port = htons(static_cast<uint16_t>(port));
+        v6.sin6_port = htons(from.port);
         length = sizeof v6;
-        return inet_pton(AF_INET6, host.substr(1, host.size() - 2).c_str(), &v6.sin6_addr) == 1;
+        return inet_pton(AF_INET6, from.host.c_str(), &v6.sin6_addr) == 1;
     }
     auto& v4 = reinterpret_cast<sockaddr_in&>(address);
     v4.sin_family = AF_INET;
-    v4.sin_port = htons(static_cast<uint16_t>(port));
+    v4.sin_port = htons(from.port);
     length = sizeof v4;
-    return inet_pton(AF_INET, host.c_str(), &v4.sin_addr) == 1;
+    return inet_pton(AF_INET, from.host.c_str(), &v4.sin_addr) == 1;
 }
 
 MHD_Result plain(MHD_Connection* connection, unsigned code, const char* text, const char* allow = nullptr)
@@ -71,13 +63,13 @@ MHD_Result answer(void* server, MHD_Connection* connection, const char* url, con
 
 } // namespace
 
-std::unique_ptr<MetricsServer> MetricsServer::start(const std::string& endpoint, Page page, std::string& error,
+std::unique_ptr<MetricsServer> MetricsServer::start(const HostPort& where, Page page, std::string& error,
                                                     const MetricsServerLimits& limits)
 {
     sockaddr_storage address{};
     socklen_t length = 0;
-    if (!parseAddress(endpoint, address, length)) {
-        error = "cannot serve metrics on \"" + endpoint + "\": expected ADDR:PORT";
+    if (!socketAddress(where, address, length)) {
+        error = "not an IP address";
         return nullptr;
     }
     // Our own socket, so a refusal names its reason (the port in use) and
@@ -87,7 +79,7 @@ std::unique_ptr<MetricsServer> MetricsServer::start(const std::string& endpoint,
     if (fd < 0 || setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
         bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(fd, 16) != 0 ||
         getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        error = "cannot serve metrics on " + endpoint + ": " + std::strerror(errno);
+        error = std::strerror(errno);
         if (fd >= 0)
             close(fd);
         return nullptr;
@@ -102,7 +94,7 @@ std::unique_ptr<MetricsServer> MetricsServer::start(const std::string& endpoint,
                                        MHD_OPTION_CONNECTION_MEMORY_LIMIT, limits.requestBytes, MHD_OPTION_END);
     if (!server->daemon_) {
         close(fd);
-        error = "cannot serve metrics on " + endpoint + ": the HTTP server did not start";
+        error = "the HTTP server did not start";
         return nullptr;
     }
     return server;

@@ -4,6 +4,8 @@
 #ifndef KIVO_METRICSSERVER_H
 #define KIVO_METRICSSERVER_H
 
+#include "DaemonConfig.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -25,9 +27,9 @@ public:
     // The page's text; called on the server's thread for each GET or HEAD.
     using Page = std::function<std::string()>;
 
-    // Listens on "ADDR:PORT" (an IPv4 literal or [IPv6]; port 0 takes a free
-    // one). Null, with error saying why, when it cannot.
-    static std::unique_ptr<MetricsServer> start(const std::string& endpoint, Page page, std::string& error,
+    // Listens on an IP literal's port (0 takes a free one). Null, with the
+    // reason in error ("Address already in use"), when it cannot.
+    static std::unique_ptr<MetricsServer> start(const HostPort& address, Page page, std::string& error,
                                                 const MetricsServerLimits& limits = {});
     ~MetricsServer();
     MetricsServer(const MetricsServer&) = delete;

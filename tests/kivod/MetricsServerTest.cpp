@@ -16,7 +16,8 @@ const std::string kPage = "# HELP kivo_up Test.\n# TYPE kivo_up gauge\nkivo_up 1
 std::unique_ptr<MetricsServer> startServer(const MetricsServerLimits& limits = {})
 {
     std::string error;
-    std::unique_ptr<MetricsServer> server = MetricsServer::start("127.0.0.1:0", [] { return kPage; }, error, limits);
+    std::unique_ptr<MetricsServer> server =
+        MetricsServer::start(HostPort{"127.0.0.1", 0, false}, [] { return kPage; }, error, limits);
     if (!server)
         qWarning("%s", error.c_str());
     return server;
@@ -145,42 +146,37 @@ private slots:
 
     void addresses_data()
     {
-        QTest::addColumn<QString>("listen");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<bool>("bracketed");
         QTest::addColumn<QString>("error"); // empty: it listens
-        QTest::newRow("IPv4") << "127.0.0.1:0" << "";
-        QTest::newRow("IPv6") << "[::1]:0" << "";
-        QTest::newRow("no port") << "127.0.0.1" << "cannot serve metrics on \"127.0.0.1\": expected ADDR:PORT";
-        QTest::newRow("name, not address") << "localhost:0"
-                                           << "cannot serve metrics on \"localhost:0\": expected ADDR:PORT";
-        QTest::newRow("IPv6 without brackets") << "::1:0" << "cannot serve metrics on \"::1:0\": expected ADDR:PORT";
-        QTest::newRow("port too big") << "127.0.0.1:65536"
-                                      << "cannot serve metrics on \"127.0.0.1:65536\": expected ADDR:PORT";
-        QTest::newRow("not ours") << "192.0.2.1:0" << "cannot serve metrics on 192.0.2.1:0: Cannot assign requested address";
+        QTest::newRow("IPv4") << "127.0.0.1" << false << "";
+        QTest::newRow("IPv6") << "::1" << true << "";
+        QTest::newRow("not this machine's") << "192.0.2.1" << false
+                                            << "Cannot assign requested address";
     }
 
     void addresses()
     {
-        QFETCH(QString, listen);
+        QFETCH(QString, host);
+        QFETCH(bool, bracketed);
         QFETCH(QString, error);
         std::string said;
-        const std::unique_ptr<MetricsServer> server = MetricsServer::start(listen.toStdString(), [] { return kPage; }, said);
+        const std::unique_ptr<MetricsServer> server =
+            MetricsServer::start(HostPort{host.toStdString(), 0, bracketed}, [] { return kPage; }, said);
         QCOMPARE(QString::fromStdString(said), error);
         QCOMPARE(server != nullptr, error.isEmpty());
-        if (server) {
-            const QHostAddress host(listen.left(listen.lastIndexOf(':')).remove('[').remove(']'));
-            QVERIFY(exchange(server->port(), "GET /metrics HTTP/1.0\r\n\r\n", host).startsWith("HTTP/1.1 200 "));
-        }
+        if (server)
+            QVERIFY(exchange(server->port(), "GET /metrics HTTP/1.0\r\n\r\n", QHostAddress(host)).startsWith("HTTP/1.1 200 "));
     }
 
-    // The reason reaches the journal line: another program on the port.
+    // Another program on the port: the reason for the journal line.
     void portInUse()
     {
         const std::unique_ptr<MetricsServer> first = startServer();
         QVERIFY(first);
-        const std::string listen = "127.0.0.1:" + std::to_string(first->port());
         std::string error;
-        QVERIFY(!MetricsServer::start(listen, [] { return kPage; }, error));
-        QCOMPARE(error, "cannot serve metrics on " + listen + ": Address already in use");
+        QVERIFY(!MetricsServer::start(HostPort{"127.0.0.1", first->port(), false}, [] { return kPage; }, error));
+        QCOMPARE(error, "Address already in use");
     }
 };
 
