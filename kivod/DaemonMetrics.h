@@ -1,8 +1,8 @@
-// kivod's page for Prometheus: the module's live metrics from the last
-// poll, as kivoctl metrics prints them, and what kivod counted since it
-// started (events, trips, energy, the last crank). The record loop feeds it
-// and the metrics server's thread reads it; each holds the lock only to
-// copy, so the loop never waits on a client.
+// kivod's page for Prometheus and its server: the module's live metrics
+// from the last poll, as kivoctl metrics prints them, and what kivod
+// counted since it started (events, trips, energy, the last crank). The
+// record loop feeds it and the server's thread reads it; each holds the
+// lock only to copy, so the loop never waits on a client.
 #ifndef KIVO_DAEMONMETRICS_H
 #define KIVO_DAEMONMETRICS_H
 

@@ -37,6 +37,8 @@ MHD_Result plain(MHD_Connection* connection, unsigned code, const char* text, co
 {
     MHD_Response* response =
         MHD_create_response_from_buffer(std::strlen(text), const_cast<char*>(text), MHD_RESPMEM_PERSISTENT);
+    if (!response)
+        return MHD_NO; // out of memory: the connection is closed
     MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, "text/plain; charset=utf-8");
     if (allow)
         MHD_add_response_header(response, MHD_HTTP_HEADER_ALLOW, allow);
@@ -55,6 +57,8 @@ MHD_Result answer(void* server, MHD_Connection* connection, const char* url, con
     const std::string text = (*static_cast<MetricsServer::Page*>(server))();
     MHD_Response* response =
         MHD_create_response_from_buffer(text.size(), const_cast<char*>(text.data()), MHD_RESPMEM_MUST_COPY);
+    if (!response)
+        return MHD_NO;
     MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, kPageType);
     const MHD_Result queued = MHD_queue_response(connection, MHD_HTTP_OK, response);
     MHD_destroy_response(response);

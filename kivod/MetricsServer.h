@@ -43,7 +43,6 @@ private:
     Page page_;
     uint16_t port_;
     MHD_Daemon* daemon_ = nullptr;
-    int listenFd_ = -1;
 };
 
 } // namespace kivo
