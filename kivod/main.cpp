@@ -5,6 +5,7 @@
 #include "DaemonMetrics.h"
 #include "HistoryPaths.h"
 #include "HistoryWriter.h"
+#include "HookRunner.h"
 #include "Journal.h"
 #include "RecordLoop.h"
 #include "ServiceNotifier.h"
@@ -156,9 +157,15 @@ int main(int argc, char** argv)
     bool stored = false;
     {
         kivo::ServiceNotifier notifier;
+        // Hooks run on a thread of their own; its end stops the runs under way.
+        std::unique_ptr<kivo::HookRunner> hooks;
+        if (!config.hooks.empty())
+            hooks = std::make_unique<kivo::HookRunner>(config.hooks, config.hookTimeoutMs);
         kivo::RecordLoop loop(*writer, recorderSettings, loopSettings);
         if (metrics)
             loop.addObserver(*metrics);
+        if (hooks)
+            loop.addObserver(*hooks);
         stored = loop.run(stopSignals, notifier);
     }
     kivoCloseDeviceHandler();
