@@ -8,20 +8,14 @@
 
 namespace {
 
-void family(std::string& text, const char* name, const char* help)
-{
-    text += std::string("# HELP ") + name + " " + help + "\n# TYPE " + name + " gauge\n";
-}
+void family(std::string& text, const char* name, const char* help) { MetricFamily(text, name, "gauge", help); }
 
 // Every sample names the back end, so a simulated module is never counted
 // as a vehicle's real one.
 void metric(std::string& text, const std::string& backend, const char* name, const std::string& labels, double value)
 {
-    // Milli-units are what the module measures; more digits would be noise.
-    char number[40];
-    std::snprintf(number, sizeof number, "%.15g", std::round(value * 1000.0) / 1000.0);
-    text += std::string(name) + "{" + labels + (labels.empty() ? "" : ",") + "backend=\"" + backend + "\"} " + number +
-            "\n";
+    text += std::string(name) + "{" + labels + (labels.empty() ? "" : ",") + "backend=\"" + backend + "\"} " +
+            MetricValue(value) + "\n";
 }
 
 void flags(std::string& text, const std::string& backend, const char* name, const char* help, std::uint16_t word,
@@ -35,6 +29,19 @@ void flags(std::string& text, const std::string& backend, const char* name, cons
 }
 
 } // namespace
+
+void MetricFamily(std::string& text, const char* name, const char* type, const char* help)
+{
+    text += std::string("# HELP ") + name + " " + help + "\n# TYPE " + name + " " + type + "\n";
+}
+
+std::string MetricValue(double value)
+{
+    // Milli-units are what the module measures; more digits would be noise.
+    char number[40];
+    std::snprintf(number, sizeof number, "%.15g", std::round(value * 1000.0) / 1000.0);
+    return number;
+}
 
 std::string MetricsText(const ModuleStatus& s)
 {

@@ -2,6 +2,7 @@
 // database, as a systemd user or system service or by hand. A libkivo
 // client like the others: it never keeps the module from them.
 #include "DaemonConfig.h"
+#include "DaemonMetrics.h"
 #include "HistoryPaths.h"
 #include "HistoryWriter.h"
 #include "HookRunner.h"
@@ -160,6 +161,12 @@ int main(int argc, char** argv)
     const kivo::RecorderSettings recorderSettings{config.intervalMs, config.crankWindowMs, config.idleAmps};
     if (!kivoOpenDeviceHandler(static_cast<int>(config.pollMs)))
         return fail(kExitConfig, "KIVO_DEVICE names no usable module (see kivo-device(7))");
+    // Prometheus's page, served on a thread of its own (kivod(8), PROMETHEUS).
+    std::optional<kivo::DaemonMetrics> metrics;
+    if (config.metricsListen != "off") {
+        metrics.emplace(KIVOD_VERSION);
+        metrics->serve(config.metricsListen);
+    }
     bool stored = false;
     {
         kivo::ServiceNotifier notifier;
@@ -170,6 +177,8 @@ int main(int argc, char** argv)
         kivo::RecordLoop loop(*writer, recorderSettings, loopSettings);
         if (mqtt)
             loop.addObserver(*mqtt);
+        if (metrics)
+            loop.addObserver(*metrics);
         if (hooks)
             loop.addObserver(*hooks);
         stored = loop.run(stopSignals, notifier);

@@ -49,12 +49,16 @@ while True:
   within 10 grep -q LISTENING "$1" || fail "no notification listener"
 }
 
-# start_kivod NAME ARGS...: kivod in the background, its stderr in
+# start_kivod NAME ARGS...: kivod in the background (with --listen off
+# unless ARGS has --listen), its stderr in
 # $WORK/NAME.log and its messages to systemd in $WORK/NAME.notify; its
 # process id in KIVOD_PID.
 start_kivod() {
   local name=$1
   shift
+  # No metrics unless asked for: tests run side by side would meet on the
+  # default port, as would a kivod of the machine's own.
+  case " $* " in *" --listen "*) ;; *) set -- --listen off "$@" ;; esac
   rm -f "$WORK/$name.notify" "$WORK/$name.notify.sock"
   start_notify_listener "$WORK/$name.notify"
   NOTIFY_SOCKET="$WORK/$name.notify.sock" "$KIVOD" "$@" 2>"$WORK/$name.log" &
