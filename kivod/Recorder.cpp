@@ -1,5 +1,7 @@
 #include "Recorder.h"
 
+#include <cmath>
+
 namespace kivo {
 namespace {
 
@@ -27,6 +29,8 @@ void Recorder::poll(const ModuleSample& now, const ModuleLimits& limits)
     if (now.connection == kRestarting)
         return;
     const bool read = now.connection != kNoModule;
+    const Trip* before = trips_.open();
+    const double crankMinBefore = before ? before->crankMinVin : NAN;
     TripTracker::Change change = read ? trips_.observe(now) : trips_.lose(now.at);
     if (change.ended) {
         sink_.updateTrip(*change.ended);
@@ -36,10 +40,16 @@ void Recorder::poll(const ModuleSample& now, const ModuleLimits& limits)
         sink_.updateTrip(*trips_.open());
         add(EventKind::TripStart, now, change.opened);
     }
-    if (read)
-        sample(now, change.opened != nullptr);
-    else
+    if (!read) {
         nextSampleMs_.reset();
+        return;
+    }
+    // A crank dip lasts less than a sample interval: each new lowest VIn of
+    // the crank window is kept too, so the history shows the dip where it was.
+    const Trip* trip = trips_.open();
+    const bool crankLow = trip && !change.ended && trip->crankMinVin == now.vin &&
+                          (std::isnan(crankMinBefore) || now.vin < crankMinBefore);
+    sample(now, change.opened != nullptr, crankLow);
 }
 
 void Recorder::stop(const Instant& now)
@@ -56,12 +66,16 @@ void Recorder::add(EventKind kind, const ModuleSample& at, std::string detail)
     sink_.addEvent(Event{kind, at, std::move(detail)});
 }
 
-// On the monotonic clock, one every interval from the module's arrival; an
-// open trip's row is brought up to date with it.
-void Recorder::sample(const ModuleSample& now, bool tripStored)
+// On the monotonic clock, one every interval from the module's arrival, and
+// one out of turn at a new crank low; an open trip's row is brought up to
+// date with those on the grid.
+void Recorder::sample(const ModuleSample& now, bool tripStored, bool crankLow)
 {
-    if (nextSampleMs_ && now.at.monoMs < *nextSampleMs_)
+    if (nextSampleMs_ && now.at.monoMs < *nextSampleMs_) {
+        if (crankLow)
+            sink_.addSample(now);
         return;
+    }
     sink_.addSample(now);
     nextSampleMs_ =
         nextSampleMs_ ? *nextSampleMs_ + settings_.sampleIntervalMs : now.at.monoMs + settings_.sampleIntervalMs;

@@ -1,5 +1,6 @@
 // Recorder: what kivod keeps of each poll of the module. It stores a sample
-// every interval while the module is there, the events between polls and
+// every interval while the module is there (and the lowest VIn of a crank
+// as it falls), the events between polls and
 // one row an ignition cycle (a trip), all through a RecordSink. It reads no
 // module itself, so tests drive it with samples.
 #ifndef KIVO_RECORDER_H
@@ -34,7 +35,7 @@ public:
 
 private:
     void add(EventKind kind, const ModuleSample& at, std::string detail = {});
-    void sample(const ModuleSample& now, bool tripStored);
+    void sample(const ModuleSample& now, bool tripStored, bool crankLow);
 
     RecorderSettings settings_;
     RecordSink& sink_;

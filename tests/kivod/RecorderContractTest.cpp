@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -122,7 +123,7 @@ private slots:
         QTest::addColumn<int>("samples");
         QTest::addColumn<QStringList>("trips");
         QTest::addColumn<QStringList>("events");
-        QTest::newRow("clean") << "drive" << 94 << 95
+        QTest::newRow("clean") << "drive" << 94 << 97
             << QStringList{"5250-82750 clean 77500 ms, crank 7.57 V, average 14.17 V, 0.6763 Wh, peak 3.60 A, 34.7 C"}
             << QStringList{"module-back@0",
                            "state INIT -> IDLE@1000",
@@ -138,7 +139,7 @@ private slots:
                            "state MOB_OFF -> HARD_OFF_WAIT@67750",
                            "state HARD_OFF_WAIT -> IDLE@82750",
                            "trip-end clean@82750"};
-        QTest::newRow("cut") << "slow-shutdown" << 60 << 61
+        QTest::newRow("cut") << "slow-shutdown" << 60 << 63
             << QStringList{"2250-50750 cut 48500 ms, crank 7.78 V, average 14.17 V, 0.4508 Wh, peak 3.00 A, 33.0 C"}
             << QStringList{"module-back@0",
                            "state INIT -> IDLE@1000",
@@ -154,7 +155,7 @@ private slots:
                            "state MOB_OFF -> HARD_OFF_WAIT@35750",
                            "state HARD_OFF_WAIT -> IDLE@50750",
                            "trip-end cut@50750"};
-        QTest::newRow("ignition-back") << "stop-and-go" << 90 << 91
+        QTest::newRow("ignition-back") << "stop-and-go" << 90 << 95
             << QStringList{"2250-33250 ignition-back 31000 ms, crank 7.78 V, average 14.17 V, 0.2772 Wh, peak 3.00 A, 30.8 C",
                            "33250-80750 clean 47500 ms, crank 7.92 V, average 13.95 V, 0.4092 Wh, peak 3.00 A, 34.8 C"}
             << QStringList{"module-back@0",
@@ -177,7 +178,7 @@ private slots:
                            "state MOB_OFF -> HARD_OFF_WAIT@65750",
                            "state HARD_OFF_WAIT -> IDLE@80750",
                            "trip-end clean@80750"};
-        QTest::newRow("module-gone") << "unplugged-trip" << 70 << 66
+        QTest::newRow("module-gone") << "unplugged-trip" << 70 << 68
             << QStringList{"2250-19750 module-gone 17500 ms, crank 7.78 V, average 14.18 V, 0.1424 Wh, peak 3.00 A, 28.5 C",
                            "25000-60750 clean 35750 ms, crank - V, average 14.16 V, 0.2918 Wh, peak 3.00 A, 33.3 C"}
             << QStringList{"module-back@0",
@@ -198,7 +199,7 @@ private slots:
                            "state MOB_OFF -> HARD_OFF_WAIT@45750",
                            "state HARD_OFF_WAIT -> IDLE@60750",
                            "trip-end clean@60750"};
-        QTest::newRow("open") << "long-drive" << 60 << 61
+        QTest::newRow("open") << "long-drive" << 60 << 63
             << QStringList{"2250-60000 open 57750 ms, crank 7.78 V, average 14.17 V, 0.5711 Wh, peak 3.60 A, 34.1 C"}
             << QStringList{"module-back@0",
                            "state INIT -> IDLE@1000",
@@ -209,7 +210,7 @@ private slots:
                            "state OUT_ON -> MOB_ON@5250",
                            "state MOB_ON -> RUNNING@5750"};
 
-        QTest::newRow("LOW_VIN in the crank") << "cold-crank" << 74 << 75
+        QTest::newRow("LOW_VIN in the crank") << "cold-crank" << 74 << 80
             << QStringList{"4250-60750 clean 56500 ms, crank 5.17 V, average 14.37 V, 0.4546 Wh, peak 3.20 A, -6.9 C"}
             << QStringList{"module-back@0",
                            "state INIT -> IDLE@1000",
@@ -229,7 +230,7 @@ private slots:
                            "state MOB_OFF -> HARD_OFF_WAIT@45750",
                            "state HARD_OFF_WAIT -> IDLE@60750",
                            "trip-end clean@60750"};
-        QTest::newRow("over-temperature cut") << "over-temperature" << 699 << 700
+        QTest::newRow("over-temperature cut") << "over-temperature" << 699 << 704
             << QStringList{"1000-107750 cut 106750 ms, crank 14.14 V, average 14.12 V, 3.2135 Wh, peak 10.50 A, 95.0 C",
                            "120750-699000 open 578250 ms, crank - V, average 14.20 V, 0.4819 Wh, peak 0.25 A, 85.0 C"}
             << QStringList{"module-back@0",
@@ -246,7 +247,7 @@ private slots:
                            "flag Protection ok on@120750",
                            "flag nProtection fault on@120750",
                            "trip-start output on@120750"};
-        QTest::newRow("flat battery: LOW_VIN cut") << "flat-battery" << 200 << 201
+        QTest::newRow("flat battery: LOW_VIN cut") << "flat-battery" << 200 << 210
             << QStringList{"1000-129000 cut 128000 ms, crank 12.23 V, average 10.72 V, 1.2448 Wh, peak 3.00 A, 36.7 C"}
             << QStringList{"module-back@0",
                            "ignition-on@250",
@@ -259,7 +260,7 @@ private slots:
                            "state RUNNING -> LOW_VIN@129000",
                            "low-vin output off at VIn 6.41 V@129000",
                            "trip-end cut@129000"};
-        QTest::newRow("a flaky link") << "flaky-link" << 19 << 17
+        QTest::newRow("a flaky link") << "flaky-link" << 19 << 18
             << QStringList{"1000-3750 module-gone 2750 ms, crank 14.08 V, average - V, 0.0005 Wh, peak 0.25 A, 25.1 C",
                            "5000-8750 module-gone 3750 ms, crank - V, average 14.08 V, 0.0375 Wh, peak 3.00 A, 26.3 C",
                            "9500-14750 module-gone 5250 ms, crank - V, average 14.08 V, 0.0524 Wh, peak 3.00 A, 27.7 C",
@@ -300,10 +301,26 @@ private slots:
         }
         QCOMPARE(TripRows(sink), trips);
         QCOMPARE(sink.eventTexts(), events << QString("recorder-stop@%1").arg(seconds * 1000 + 100));
-        // A sample a second while the module was there.
+        // A sample a second while the module was there, and one at each new
+        // crank low between them.
         QCOMPARE(int(sink.samples.size()), samples);
-        for (std::size_t i = 1; i < sink.samples.size(); ++i)
-            QVERIFY(sink.samples[i].at.monoMs - sink.samples[i - 1].at.monoMs >= 1000);
+        int64_t lastOnGrid = sink.samples.empty() ? 0 : sink.samples.front().at.monoMs;
+        for (std::size_t i = 1; i < sink.samples.size(); ++i) {
+            const kivo::ModuleSample& sample = sink.samples[i];
+            // Lower than every sample of its trip's crank window before it.
+            const bool crankLow = std::any_of(sink.trips.begin(), sink.trips.end(), [&](const auto& stored) {
+                const kivo::Trip& trip = stored.second;
+                if (sample.at.monoMs < trip.start.monoMs || sample.at.monoMs > trip.start.monoMs + 10'000)
+                    return false;
+                return std::none_of(sink.samples.begin(), sink.samples.begin() + i, [&](const kivo::ModuleSample& s) {
+                    return s.at.monoMs >= trip.start.monoMs && s.vin <= sample.vin;
+                });
+            });
+            const bool onGrid = sample.at.monoMs - lastOnGrid >= 1000;
+            QVERIFY(onGrid || crankLow);
+            if (onGrid)
+                lastOnGrid = sample.at.monoMs;
+        }
     }
 
     // The same through the history database: what kivoctl reads back is

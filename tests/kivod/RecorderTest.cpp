@@ -57,6 +57,13 @@ private slots:
         QTest::newRow("nothing while away; at once when back")
             << QStringList{"0 IDLE", "250 IDLE c=0", "1000 IDLE c=0", "1250 IDLE c=1", "2000 IDLE", "2250 IDLE"}
             << QList<qint64>{0, 1250, 2250};
+        QTest::newRow("each new crank low between samples")
+            << QStringList{"0 IDLE", "250 IGN_WAIT ign=1 vin=12.4", "500 IGN_WAIT ign=1 vin=9.1",
+                           "750 IGN_WAIT ign=1 vin=7.8", "1000 IGN_WAIT ign=1 vin=8.5", "1250 IGN_WAIT ign=1 vin=7.9",
+                           "1500 OUT_ON ign=1 out=1 vin=14.2", "2000 RUNNING ign=1 out=1 vin=14.2"}
+            << QList<qint64>{0, 250, 500, 750, 1000, 2000};
+        QTest::newRow("no crank low without a trip")
+            << QStringList{"0 IDLE", "250 IDLE vin=7.8", "500 IDLE vin=7.5", "1000 IDLE"} << QList<qint64>{0, 1000};
         QTest::newRow("nothing from a restarting module")
             << QStringList{"0 IDLE", "1000 IDLE c=4", "2000 IDLE c=4", "2250 INIT c=1"} << QList<qint64>{0, 2250};
     }
