@@ -1,6 +1,7 @@
 #include "KIVODlg.h"
 
 #include "AboutDlg.h"
+#include "history/HistoryLauncher.h"
 #include "LogFormat.h"
 #include "kivo/kivolib.h"
 #include "resource.h"
@@ -69,15 +70,20 @@ BOOL CKIVODlg::OnInitDialog()
     CDialog::OnInitDialog();
 
     std::string aboutText;
+    std::string historyText;
     if (LoadString(IDS_ABOUTBOX, aboutText) && !aboutText.empty()) {
         if (CMenu* systemMenu = GetSystemMenu(FALSE)) {
             systemMenu->AppendMenu(MF_SEPARATOR);
+            if (LoadString(IDS_HISTORY, historyText) && !historyText.empty())
+                systemMenu->AppendMenu(MF_STRING, IDM_HISTORY, historyText);
             systemMenu->AppendMenu(MF_STRING, IDM_ABOUTBOX, aboutText);
         }
     }
     SetIcon(m_hIcon, TRUE);
     SetIcon(m_hIcon, FALSE);
 
+    const CWinApp* app = AfxGetApp();
+    m_pHistory = std::make_unique<kivo::HistoryLauncher>(Widget(), app->m_strRegistryKey, app->m_strAppName);
     kivoOpenDeviceHandler(400);
     m_nPollTimer = SetTimer(kPollTimer, kPollPeriodMs);
     m_nMode = 255;
@@ -224,6 +230,8 @@ void CKIVODlg::OnSysCommand(UINT id, LPARAM lParam)
     if ((id & 0xFFF0) == IDM_ABOUTBOX) {
         CAboutDlg about;
         about.DoModal();
+    } else if ((id & 0xFFF0) == IDM_HISTORY) {
+        m_pHistory->open();
     } else {
         CDialog::OnSysCommand(id, lParam);
     }
@@ -257,6 +265,7 @@ void CKIVODlg::OnTimer(UINT_PTR id)
 
 BOOL CKIVODlg::DestroyWindow()
 {
+    m_pHistory.reset();
     m_pLogFile.reset();
     KillTimer(m_nPollTimer);
     kivoCloseDeviceHandler();
@@ -284,6 +293,7 @@ void CKIVODlg::PollOnce()
     m_snapshot.connState = m_nConnState;
     m_snapshot.mode = m_nMode;
     ReadLiveValues(m_snapshot);
+    m_pHistory->addPoll(m_snapshot);
     ShowReadings();
     m_pStatusPage->ShowSnapshot(m_snapshot);
     BlinkUnsyncedMarker();
