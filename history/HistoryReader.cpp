@@ -65,8 +65,8 @@ private:
 
 } // namespace
 
-HistoryReader::HistoryReader(SqliteConnection db, std::string path, FileId file)
-    : db_(std::move(db)), path_(std::move(path)), file_(file)
+HistoryReader::HistoryReader(SqliteConnection db, std::string path, FileId file, int version)
+    : db_(std::move(db)), path_(std::move(path)), file_(file), version_(version)
 {
 }
 
@@ -104,18 +104,12 @@ std::optional<HistoryReader> HistoryReader::open(const std::string& path, std::s
         error = path + ": not a Kivo history database (empty)";
         return std::nullopt;
     }
-    if (*version < kHistorySchemaVersion) {
-        error = path + ": history database version " + std::to_string(*version) +
-                " is older than this program reads (" + std::to_string(kHistorySchemaVersion) +
-                "); kivod brings it up to date when it starts";
-        return std::nullopt;
-    }
     sqlite3_busy_timeout(db.handle(), 2000);
     if (!db.queryInteger("SELECT count(*) FROM meta")) {
         error = cannotRead(db, path);
         return std::nullopt;
     }
-    return HistoryReader(std::move(db), path, {info.st_dev, info.st_ino});
+    return HistoryReader(std::move(db), path, {info.st_dev, info.st_ino}, *version);
 }
 
 HistoryStep HistoryReader::chooseStep(int64_t fromMs, int64_t /*toMs*/) const
@@ -140,31 +134,87 @@ HistoryStep HistoryReader::chooseStep(int64_t fromMs, int64_t /*toMs*/) const
 
 std::vector<HistoryRow> HistoryReader::history(int64_t fromMs, int64_t toMs, HistoryStep step) const
 {
+    std::vector<HistoryRow> result;
+    if (!forEachRow(fromMs, toMs, step, [&result](const HistoryRow& row) { result.push_back(row); }))
+        return {};
+    return result;
+}
+
+bool HistoryReader::forEachRow(int64_t fromMs, int64_t toMs, HistoryStep step,
+                               const std::function<void(const HistoryRow&)>& take) const
+{
     ReadSnapshot snapshot(db_);
     lastError_.clear();
     bool read = true;
+
+    // Gaps that ended before the range cannot lie between two of its rows.
+    std::vector<GapSpan> gaps;
+    SqliteStatement gapQuery = db_.prepare(
+        "SELECT from_wall_ms, to_wall_ms FROM gaps WHERE from_wall_ms < ? AND (to_wall_ms IS NULL OR to_wall_ms > ?)");
+    gapQuery.bind(1, toMs);
+    gapQuery.bind(2, fromMs);
+    int rc = SQLITE_ROW;
+    while ((rc = gapQuery.step()) == SQLITE_ROW)
+        gaps.push_back({gapQuery.integer(0), gapQuery.optionalInteger(1)});
+    if (!finished(rc))
+        return false;
+
+    std::optional<int64_t> previousEnd;
+    const auto add = [&](const TierRow& tierRow) {
+        HistoryRow row = historyRow(tierRow);
+        // A gap that began before this row and ended after the previous one was over.
+        if (previousEnd) {
+            for (const GapSpan& gap : gaps) {
+                if (gap.fromMs < row.wallMs && (!gap.toMs || *gap.toMs > *previousEnd))
+                    row.gapBefore = true;
+            }
+        }
+        previousEnd = row.wallMs + periodOf(step);
+        take(row);
+    };
     const auto scan = [this, &read](const std::string& sql, bool samples, std::initializer_list<int64_t> values,
-                                    const auto& take) {
+                                    const auto& each) {
         SqliteStatement query = db_.prepare(sql);
         int index = 1;
         for (const int64_t value : values)
             query.bind(index++, value);
         int rc = SQLITE_ROW;
         while (read && (rc = query.step()) == SQLITE_ROW)
-            take(samples ? sampleRow(query) : tierRow(query));
+            each(samples ? sampleRow(query) : tierRow(query));
         read = read && finished(rc);
     };
-    std::vector<HistoryRow> result;
-    const auto add = [&result](const TierRow& row) { result.push_back(historyRow(row)); };
-    const std::string inRange = " WHERE wall_ms >= ? AND wall_ms < ? ORDER BY id";
-    const std::string afterCursor = " WHERE id > ? ORDER BY id";
+    // The rows of a range in the order recorded: the wall-time index gives
+    // the ids that bound them, and the rows between are read by id, with no
+    // sort. Without the index (a version 1 file) the whole table is read.
+    const auto inRange = [&](const char* table, bool samples, const auto& each) {
+        const std::string columns = "SELECT " + (samples ? sampleColumns() : tierColumns()) + " FROM " + table;
+        const std::string wall = " wall_ms >= ? AND wall_ms < ?";
+        if (samples && version_ < 2) {
+            scan(columns + " WHERE" + wall + " ORDER BY id", samples, {fromMs, toMs}, each);
+            return;
+        }
+        SqliteStatement bounds = db_.prepare(std::string("SELECT min(id), max(id) FROM ") + table + " INDEXED BY " +
+                                             table + "_wall WHERE" + wall);
+        bounds.bind(1, fromMs);
+        bounds.bind(2, toMs);
+        const int rc = bounds.step();
+        if (rc != SQLITE_ROW) {
+            read = read && finished(rc);
+            return;
+        }
+        if (bounds.isNull(0))
+            return;
+        scan(columns + " WHERE id BETWEEN ? AND ? AND" + wall + " ORDER BY id", samples,
+             {bounds.integer(0), bounds.integer(1), fromMs, toMs}, each);
+    };
+
     if (step == HistoryStep::Raw) {
-        scan("SELECT " + sampleColumns() + " FROM samples" + inRange, true, {fromMs, toMs}, add);
+        inRange("samples", true, add);
     } else {
         const bool hours = step == HistoryStep::Hour;
-        scan("SELECT " + tierColumns() + (hours ? " FROM hours" : " FROM minutes") + inRange, false, {fromMs, toMs},
-             add);
+        inRange(hours ? "hours" : "minutes", false, add);
         // What kivod has not rolled up yet, rolled up here the same way.
+        const std::string afterCursor = " WHERE id > ? ORDER BY id";
         TierBucket bucket(periodOf(step));
         const auto keep = [&] {
             const TierRow row = bucket.take();
@@ -185,25 +235,36 @@ std::vector<HistoryRow> HistoryReader::history(int64_t fromMs, int64_t toMs, His
         if (!bucket.empty())
             keep();
     }
-
-    std::vector<GapSpan> gaps;
-    SqliteStatement gapQuery = db_.prepare("SELECT from_wall_ms, to_wall_ms FROM gaps WHERE from_wall_ms < ?");
-    gapQuery.bind(1, toMs);
-    int rc = SQLITE_ROW;
-    while (read && (rc = gapQuery.step()) == SQLITE_ROW)
-        gaps.push_back({gapQuery.integer(0), gapQuery.optionalInteger(1)});
-    if (!read || !finished(rc))
-        return {};
-    for (size_t i = 1; i < result.size(); ++i) {
-        // A gap that began before this row and ended after the previous one was over.
-        const int64_t previousEnd = result[i - 1].wallMs + periodOf(step);
-        for (const GapSpan& gap : gaps) {
-            if (gap.fromMs < result[i].wallMs && (!gap.toMs || *gap.toMs > previousEnd))
-                result[i].gapBefore = true;
-        }
-    }
-    return result;
+    return read;
 }
+
+std::optional<std::pair<int64_t, int64_t>> HistoryReader::extent() const
+{
+    ReadSnapshot snapshot(db_);
+    lastError_.clear();
+    std::optional<std::pair<int64_t, int64_t>> span;
+    // Each by its wall-time index; trips by their start and end.
+    for (const char* sql :
+         {"SELECT min(wall_ms), max(wall_ms) FROM samples", "SELECT min(wall_ms), max(wall_ms) FROM minutes",
+          "SELECT min(wall_ms), max(wall_ms) FROM hours", "SELECT min(wall_ms), max(wall_ms) FROM events",
+          "SELECT min(start_wall_ms), max(end_wall_ms) FROM trips"}) {
+        SqliteStatement query = db_.prepare(sql);
+        const int rc = query.step();
+        if (rc != SQLITE_ROW) {
+            finished(rc);
+            return std::nullopt;
+        }
+        if (query.isNull(0))
+            continue;
+        const int64_t oldest = query.integer(0);
+        const int64_t newest = query.integer(1);
+        span =
+            span ? std::pair{std::min(span->first, oldest), std::max(span->second, newest)} : std::pair{oldest, newest};
+    }
+    return span;
+}
+
+int64_t HistoryReader::dataVersion() const { return db_.queryInteger("PRAGMA data_version").value_or(0); }
 
 std::vector<Trip> HistoryReader::trips(int64_t fromMs, int64_t toMs) const
 {

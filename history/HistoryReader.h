@@ -9,9 +9,11 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <sys/types.h>
+#include <utility>
 #include <vector>
 
 namespace kivo {
@@ -41,7 +43,8 @@ struct StoredEvent {
 
 class HistoryReader {
 public:
-    // Missing, unreadable, not ours, older or newer schema: nullopt and a one-line error.
+    // Missing, unreadable, not ours or newer schema: nullopt and a one-line
+    // error. An older schema (a kivod not yet upgraded) reads, more slowly.
     static std::optional<HistoryReader> open(const std::string& path, std::string& error);
 
     // The finest tier that still holds the start of the range (or the
@@ -50,6 +53,15 @@ public:
     // Rows whose time lies in [fromMs, toMs), in the order recorded. The
     // minute and hour rows not rolled up yet are made from the finer rows.
     std::vector<HistoryRow> history(int64_t fromMs, int64_t toMs, HistoryStep step) const;
+    // The same rows handed over one at a time, without a copy of them all;
+    // false when the read failed (lastError() says why).
+    bool forEachRow(int64_t fromMs, int64_t toMs, HistoryStep step,
+                    const std::function<void(const HistoryRow&)>& take) const;
+    // The wall times of the oldest and the newest row of any tier, event or
+    // trip; nullopt while there is none.
+    std::optional<std::pair<int64_t, int64_t>> extent() const;
+    // A number that changes whenever another connection (kivod) commits.
+    int64_t dataVersion() const;
     // Trips that overlap [fromMs, toMs), oldest first.
     std::vector<Trip> trips(int64_t fromMs, int64_t toMs) const;
     // Events in [fromMs, toMs) with an id above afterId, oldest first: a
@@ -65,13 +77,14 @@ private:
         ino_t inode = 0;
     };
 
-    HistoryReader(SqliteConnection db, std::string path, FileId file);
+    HistoryReader(SqliteConnection db, std::string path, FileId file, int version);
     // Records a query's end; false, with lastError() set, when it failed.
     bool finished(int rc) const;
 
     mutable SqliteConnection db_;
     std::string path_;
     FileId file_; // what path_ named at open: a follower notices it removed or replaced
+    int version_; // the schema version; 1 has no index of the samples' wall times
     mutable std::string lastError_;
 };
 

@@ -71,9 +71,15 @@ CREATE TABLE gaps(
   from_wall_ms INTEGER NOT NULL, from_mono_ms INTEGER NOT NULL, from_boot INTEGER NOT NULL,
   to_wall_ms INTEGER, to_mono_ms INTEGER, to_boot INTEGER, reason TEXT NOT NULL);
 )sql";
+
+// Version 2: the samples by wall time, so that a chart's range is found
+// without reading the whole table.
+constexpr std::string_view kToVersion2 = R"sql(
+CREATE INDEX samples_wall ON samples(wall_ms);
+)sql";
 // clang-format on
 
-constexpr std::array<std::string_view, kHistorySchemaVersion> kSteps{kToVersion1};
+constexpr std::array<std::string_view, kHistorySchemaVersion> kSteps{kToVersion1, kToVersion2};
 
 std::optional<int64_t> pragmaValue(SqliteConnection& db, std::string_view sql, int& rc)
 {

@@ -7,7 +7,8 @@
 //   boots    id, boot_id (the kernel's boot id)
 //   samples  one a sample interval: connection, mode, state, both flag words
 //            and the eight readings in thousandths (vin_mv, iin_ma, vout_mv,
-//            iout_ma, pout_mw, vign_mv, vthump_mv, temp_mc; NULL: no reading)
+//            iout_ma, pout_mw, vign_mv, vthump_mv, temp_mc; NULL: no reading);
+//            indexed by wall time from version 2 on
 //   minutes, hours  the samples rolled up: count, the last mode, state and
 //            flags, and READING_min/_avg/_max of each reading
 //   events   kind and detail in words, and the values at that moment
@@ -31,7 +32,7 @@ class SqliteConnection;
 // "KIVO" in ASCII, in the file's application_id.
 constexpr int32_t kHistoryApplicationId = 0x4B49564F;
 // PRAGMA user_version of a database this build writes.
-constexpr int kHistorySchemaVersion = 1;
+constexpr int kHistorySchemaVersion = 2;
 
 // The schema version of an open database file: 0 for an empty one, which
 // becomes ours when it is made. nullopt with a one-line error for a file that

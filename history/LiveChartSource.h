@@ -1,0 +1,60 @@
+// kivoconf's own readings since it started, for a chart when no kivod
+// records: a bounded ring of the polls (kCapacity samples, 6 h at four
+// polls a second, 96 bytes each: 8.3 MB at most) and of their events.
+//
+// Events come from the caller: kivoconf runs kivod's EventDetector
+// (kivo_recorder, which is free of the writer) on each poll and hands its
+// events here, so both programs name the same moments the same way. A poll
+// without a module (connection 0) breaks the lines and adds no values.
+#ifndef KIVO_LIVECHARTSOURCE_H
+#define KIVO_LIVECHARTSOURCE_H
+
+#include "ChartSource.h"
+#include "SampleRing.h"
+
+#include <cstddef>
+#include <deque>
+#include <vector>
+
+namespace kivo {
+
+class LiveChartSource : public ChartSource {
+public:
+    static constexpr size_t kCapacity = 6 * 3600 * 4;
+    static constexpr size_t kEventCapacity = 10000;
+    // Polls further apart than this have a gap between them (kivoconf was
+    // stopped in a debugger, the machine slept).
+    static constexpr int64_t kGapMs = 5000;
+
+    explicit LiveChartSource(size_t capacity = kCapacity, size_t eventCapacity = kEventCapacity);
+
+    // One poll and the events it gave.
+    void add(const ModuleSample& sample, const std::vector<Event>& events = {});
+
+    std::string description() const override; // "kivoconf readings since HH:MM" (local time)
+    std::optional<TimeSpan> extent() const override;
+    bool live() const override { return true; }
+    bool refresh() override;
+    ChartColumns chart(int64_t fromMs, int64_t toMs, int width) const override;
+    std::vector<HistoryRow> rows(int64_t fromMs, int64_t toMs, HistoryStep step) const override;
+    // Raw: only raw rows are kept, whatever step rows() is given.
+    HistoryStep chartStep(int64_t fromMs, int64_t toMs, int width) const override;
+    std::vector<StoredEvent> events(int64_t fromMs, int64_t toMs) const override;
+    std::vector<Trip> trips(int64_t fromMs, int64_t toMs) const override;
+    std::string lastError() const override { return {}; }
+
+private:
+    // Each kept sample from just before fromMs on that lies before toMs, as a raw row.
+    template <typename Take> void eachRow(int64_t fromMs, int64_t toMs, const Take& take) const;
+
+    SampleRing samples_;
+    size_t eventCapacity_;
+    std::deque<StoredEvent> events_;
+    int64_t nextEventId_ = 1;
+    int64_t startedMs_; // said until the first poll
+    bool changed_ = false;
+};
+
+} // namespace kivo
+
+#endif
