@@ -11,7 +11,6 @@
 #include <QRubberBand>
 #include <QVBoxLayout>
 #include <QWheelEvent>
-
 #include <qcustomplot.h>
 
 #include <chrono>
@@ -83,7 +82,7 @@ QColor ChartView::seriesColor(ChartSeries series, bool dark)
     // Three clearly different hues in each chart, brighter on dark.
     static const QColor light[kChartSeriesCount] = {{0, 90, 200},  {220, 120, 0}, {0, 150, 60}, {130, 40, 170},
                                                     {0, 140, 150}, {200, 30, 30}, {170, 80, 20}};
-    static const QColor darkColors[kChartSeriesCount] = {{90, 160, 255}, {255, 170, 60},  {80, 220, 120},
+    static const QColor darkColors[kChartSeriesCount] = {{90, 160, 255},  {255, 170, 60}, {80, 220, 120},
                                                          {200, 130, 255}, {60, 210, 220}, {255, 100, 100},
                                                          {240, 150, 80}};
     const auto i = static_cast<size_t>(series);
@@ -153,8 +152,9 @@ void ChartView::build()
     setFocusProxy(plot_);
     plot_->installEventFilter(this);
     plot_->setAccessibleName(tr("History charts"));
-    plot_->setToolTip(tr("Wheel: zoom. Drag: pan. Right or Shift drag: zoom to a span. "
-                         "Double click or Home: back to the range. Keys: Left, Right, +, -, End."));
+    plot_->setToolTip(
+        tr("Wheel: zoom. Drag: pan. Right or Shift drag: zoom to a span. "
+           "Double click or Home: back to the range. Keys: Left, Right, +, -, End."));
 }
 
 void ChartView::applyPalette()
@@ -269,13 +269,13 @@ void ChartView::reload()
             const auto i = static_cast<size_t>(c);
             if (std::isnan(series.min[i]))
                 continue;
-            const double key =
-                static_cast<double>(columns_.columnStartMs(c) + columns_.columnStartMs(c + 1)) / 2000.0;
+            const double key = static_cast<double>(columns_.columnStartMs(c) + columns_.columnStartMs(c + 1)) / 2000.0;
             if (series.breakBefore[i] && !points.isEmpty())
                 points.append(QCPGraphData(key - 1e-6, std::numeric_limits<double>::quiet_NaN()));
             // First, lowest, highest, last: the column's whole span stays drawn.
             for (double value : {series.first[i], series.min[i], series.max[i], series.last[i]}) {
-                if (!std::isnan(value) && (points.isEmpty() || points.back().key != key || points.back().value != value))
+                if (!std::isnan(value) &&
+                    (points.isEmpty() || points.back().key != key || points.back().value != value))
                     points.append(QCPGraphData(key, value));
             }
         }
@@ -358,8 +358,8 @@ void ChartView::hover(double x)
             const QString value = values.min[i] == values.max[i]
                                       ? number(values.min[i])
                                       : number(values.min[i]) + QStringLiteral("…") + number(values.max[i]);
-            parts << QStringLiteral("%1 %2 %3").arg(QString::fromLatin1(chartSeriesName(series)), value,
-                                                      unitOf(series));
+            parts
+                << QStringLiteral("%1 %2 %3").arg(QString::fromLatin1(chartSeriesName(series)), value, unitOf(series));
         }
         QStringList states;
         for (uint32_t s = columns_.stateStart[i]; s < columns_.stateStart[i + 1]; ++s)
@@ -431,8 +431,7 @@ bool ChartView::mouse(QEvent* event)
     case QEvent::MouseButtonPress:
         dragStart_ = pos;
         dragView_ = view_;
-        if (m->button() == Qt::RightButton ||
-            (m->button() == Qt::LeftButton && (m->modifiers() & Qt::ShiftModifier))) {
+        if (m->button() == Qt::RightButton || (m->button() == Qt::LeftButton && (m->modifiers() & Qt::ShiftModifier))) {
             drag_ = Drag::Zoom;
             rubber_->setGeometry(QRect(QPoint(pos.x(), r.top()), QPoint(pos.x(), rects_[kBandRect]->rect().bottom())));
             rubber_->show();
@@ -443,8 +442,8 @@ bool ChartView::mouse(QEvent* event)
     case QEvent::MouseMove:
         if (drag_ == Drag::Pan) {
             view_ = dragView_;
-            view_.pan(-static_cast<int64_t>(std::llround((pos.x() - dragStart_.x()) *
-                                                         static_cast<double>(view_.spanMs()) / std::max(1, r.width()))));
+            view_.pan(-static_cast<int64_t>(std::llround(
+                (pos.x() - dragStart_.x()) * static_cast<double>(view_.spanMs()) / std::max(1, r.width()))));
             // The axes move with the pointer; the range is read on release.
             placeAxes();
             plot_->replot(QCustomPlot::rpQueuedReplot);

@@ -4,7 +4,6 @@
 #define KIVO_CROSSHAIR_H
 
 #include <QColor>
-
 #include <qcustomplot.h>
 
 namespace kivo {

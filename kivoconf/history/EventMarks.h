@@ -6,7 +6,6 @@
 #include "HistoryReader.h"
 
 #include <QColor>
-
 #include <qcustomplot.h>
 
 #include <optional>

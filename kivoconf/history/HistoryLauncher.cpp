@@ -81,6 +81,8 @@ void HistoryLauncher::addPoll(const StatusSnapshot& snapshot)
     live_->add(sample, detector_.observe(sample, ModuleLimits{}));
 }
 
+HistoryWindow* HistoryLauncher::window() const { return window_.data(); }
+
 HistoryWindow* HistoryLauncher::open()
 {
     if (!window_) {

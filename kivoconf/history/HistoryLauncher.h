@@ -38,7 +38,7 @@ public:
     void addPoll(const StatusSnapshot& snapshot);
     // Shows the window, or raises it when it is open.
     HistoryWindow* open();
-    HistoryWindow* window() const { return window_; }
+    HistoryWindow* window() const;
 
 private:
     QString organization_;

@@ -61,7 +61,8 @@ bool isDark(const QPalette& palette) { return palette.color(QPalette::Base).ligh
 
 } // namespace
 
-HistoryWindow::HistoryWindow(Options options, QWidget* parent) : QWidget(parent, Qt::Window), options_(std::move(options))
+HistoryWindow::HistoryWindow(Options options, QWidget* parent)
+    : QWidget(parent, Qt::Window), options_(std::move(options))
 {
     setWindowTitle(QStringLiteral("Kivo History"));
     setObjectName(QStringLiteral("KivoHistory"));
@@ -232,8 +233,7 @@ void HistoryWindow::fillTrips()
     if (!extent)
         return;
     const std::vector<Trip> trips = source_->trips(extent->fromMs, extent->toMs + 1);
-    const int64_t lastEnd =
-        trips.empty() ? 0 : trips.back().end.wallMs * 8 + static_cast<int64_t>(trips.back().ending);
+    const int64_t lastEnd = trips.empty() ? 0 : trips.back().end.wallMs * 8 + static_cast<int64_t>(trips.back().ending);
     if (trips.size() == tripCount_ && lastEnd == lastTripEnd_)
         return;
     tripCount_ = trips.size();
@@ -246,13 +246,15 @@ void HistoryWindow::fillTrips()
     bold.setBold(true);
     for (const Trip& trip : trips) {
         auto* item = new QTreeWidgetItem(trips_);
-        item->setText(Start, QDateTime::fromMSecsSinceEpoch(trip.start.wallMs).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        item->setText(
+            Start, QDateTime::fromMSecsSinceEpoch(trip.start.wallMs).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
         item->setData(Start, Qt::UserRole, static_cast<qlonglong>(trip.id));
         item->setData(Start, Qt::UserRole + 1, static_cast<qlonglong>(trip.start.wallMs));
         item->setData(Start, Qt::UserRole + 2, static_cast<qlonglong>(trip.start.wallMs + trip.durationMs));
         item->setText(Duration, duration(trip.durationMs));
-        item->setText(CrankMin, std::isnan(trip.crankMinVin) ? QStringLiteral("–")
-                                                            : QString::number(trip.crankMinVin, 'f', 2) + QStringLiteral(" V"));
+        item->setText(CrankMin, std::isnan(trip.crankMinVin)
+                                    ? QStringLiteral("–")
+                                    : QString::number(trip.crankMinVin, 'f', 2) + QStringLiteral(" V"));
         item->setText(Energy, QString::number(trip.energyWh, 'f', 2) + QStringLiteral(" Wh"));
         item->setText(Ending, QString::fromLatin1(tripEndName(trip.ending)));
         for (int c : {Duration, CrankMin, Energy})
@@ -325,7 +327,8 @@ QString HistoryWindow::defaultName(const char* suffix) const
 
 void HistoryWindow::askExportPng()
 {
-    const QString path = QFileDialog::getSaveFileName(this, tr("Export PNG"), defaultName("png"), tr("PNG images (*.png)"));
+    const QString path =
+        QFileDialog::getSaveFileName(this, tr("Export PNG"), defaultName("png"), tr("PNG images (*.png)"));
     if (!path.isEmpty() && !exportPng(path))
         QMessageBox::warning(this, windowTitle(), tr("%1 cannot be written.").arg(path));
 }
@@ -334,7 +337,8 @@ bool HistoryWindow::exportPng(const QString& path) const { return chart_->pictur
 
 void HistoryWindow::askExportCsv()
 {
-    const QString path = QFileDialog::getSaveFileName(this, tr("Export CSV"), defaultName("csv"), tr("CSV files (*.csv)"));
+    const QString path =
+        QFileDialog::getSaveFileName(this, tr("Export CSV"), defaultName("csv"), tr("CSV files (*.csv)"));
     QString error;
     if (!path.isEmpty() && !exportCsv(path, error))
         QMessageBox::warning(this, windowTitle(), error);

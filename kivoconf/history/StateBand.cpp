@@ -50,7 +50,9 @@ void StateBand::draw(QCPPainter* painter)
     const QRect band = bandRect();
     const bool dark = rect_->parentPlot()->palette().color(QPalette::Base).lightness() < 128;
     QCPAxis* x = rect_->axis(QCPAxis::atBottom);
-    const auto pixel = [&](int column) { return x->coordToPixel(static_cast<double>(c.columnStartMs(column)) / 1000.0); };
+    const auto pixel = [&](int column) {
+        return x->coordToPixel(static_cast<double>(c.columnStartMs(column)) / 1000.0);
+    };
     const auto& breaks = c[ChartSeries::VIn].breakBefore;
 
     struct Run {

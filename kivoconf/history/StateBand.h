@@ -7,7 +7,6 @@
 #include "ChartColumns.h"
 
 #include <QColor>
-
 #include <qcustomplot.h>
 
 namespace kivo {

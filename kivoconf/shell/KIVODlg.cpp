@@ -1,8 +1,8 @@
 #include "KIVODlg.h"
 
 #include "AboutDlg.h"
-#include "history/HistoryLauncher.h"
 #include "LogFormat.h"
+#include "history/HistoryLauncher.h"
 #include "kivo/kivolib.h"
 #include "resource.h"
 #include "settings/PanelSettings.h"
@@ -73,17 +73,22 @@ BOOL CKIVODlg::OnInitDialog()
     std::string historyText;
     if (LoadString(IDS_ABOUTBOX, aboutText) && !aboutText.empty()) {
         if (CMenu* systemMenu = GetSystemMenu(FALSE)) {
-            systemMenu->AppendMenu(MF_SEPARATOR);
-            if (LoadString(IDS_HISTORY, historyText) && !historyText.empty())
+            // History sits apart just above the separator and About, which stay last.
+            if (LoadString(IDS_HISTORY, historyText) && !historyText.empty()) {
+                systemMenu->AppendMenu(MF_SEPARATOR);
                 systemMenu->AppendMenu(MF_STRING, IDM_HISTORY, historyText);
+            }
+            systemMenu->AppendMenu(MF_SEPARATOR);
             systemMenu->AppendMenu(MF_STRING, IDM_ABOUTBOX, aboutText);
         }
     }
     SetIcon(m_hIcon, TRUE);
     SetIcon(m_hIcon, FALSE);
 
+    // The History window keeps its place in the program's settings.
     const CWinApp* app = AfxGetApp();
-    m_pHistory = std::make_unique<kivo::HistoryLauncher>(Widget(), app->m_strRegistryKey, app->m_strAppName);
+    m_pHistory = std::make_unique<kivo::HistoryLauncher>(Widget(), app ? app->m_strRegistryKey : std::string(),
+                                                         app ? app->m_strAppName : std::string());
     kivoOpenDeviceHandler(400);
     m_nPollTimer = SetTimer(kPollTimer, kPollPeriodMs);
     m_nMode = 255;
