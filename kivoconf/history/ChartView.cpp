@@ -132,15 +132,17 @@ void ChartView::build()
         legend->setFillOrder(QCPLayoutGrid::foColumnsFirst);
         legend->setIconSize(14, 8);
     }
-    for (int s = 0; s < kChartSeriesCount; ++s) {
+    // The first series of each chart (VIn, IIn) is drawn last, on top.
+    for (int s = kChartSeriesCount - 1; s >= 0; --s) {
         const auto series = static_cast<ChartSeries>(s);
         QCPAxisRect* rect = rects_[static_cast<size_t>(rectOf(series))];
         QCPAxis* valueAxis = rect->axis(series == ChartSeries::POut ? QCPAxis::atRight : QCPAxis::atLeft);
         QCPGraph* graph = plot_->addGraph(rect->axis(QCPAxis::atBottom), valueAxis);
         graph->setName(QString::fromLatin1(chartSeriesName(series)));
-        graph->addToLegend(qobject_cast<QCPLegend*>(rect->insetLayout()->elementAt(0)));
         graphs_[static_cast<size_t>(s)] = graph;
     }
+    for (QCPGraph* graph : graphs_)
+        graph->addToLegend(qobject_cast<QCPLegend*>(graph->keyAxis()->axisRect()->insetLayout()->elementAt(0)));
     band_ = new StateBand(rects_[kBandRect], kMarkHeight);
     marks_ = new EventMarks(rects_[kBandRect], kMarkHeight);
     crosshair_ = new Crosshair(rects_[0], rects_[kBandRect]);
