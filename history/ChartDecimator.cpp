@@ -28,38 +28,39 @@ void ChartDecimator::add(const HistoryRow& row)
     if (row.gapBefore)
         addBreak();
     const int column = columns_.columnAt(row.wallMs);
-    if (column < 0) {
-        // A row after the range adds nothing; one before leaves no break
-        // behind it, as the line runs on from there.
-        if (row.wallMs < columns_.fromMs)
-            pendingBreak_.fill(false);
+    if (column < 0 && row.wallMs >= columns_.toMs)
         return;
-    }
-    ++columns_.rows;
-    const auto at = static_cast<size_t>(column);
+    if (column >= 0)
+        ++columns_.rows;
     const auto readings = chartReadings(row);
     for (size_t i = 0; i < kChartSeriesCount; ++i) {
         const ReadingStats& stats = *readings[i];
-        ChartColumns::Series& series = columns_.series[i];
         if (std::isnan(stats.min) || std::isnan(stats.max)) {
             pendingBreak_[i] = true; // no reading: the line stops here
             continue;
         }
-        const double value = std::isnan(stats.avg) ? stats.min : stats.avg;
-        if (std::isnan(series.min[at])) {
-            series.min[at] = stats.min;
-            series.max[at] = stats.max;
-            series.first[at] = value;
-            series.breakBefore[at] = pendingBreak_[i] ? 1 : 0;
-        } else {
-            series.min[at] = std::min(series.min[at], stats.min);
-            series.max[at] = std::max(series.max[at], stats.max);
-        }
-        series.last[at] = value;
+        // A row before the range only lets the line run on into it.
+        if (column >= 0)
+            place(columns_.series[i], static_cast<size_t>(column), stats, pendingBreak_[i]);
         pendingBreak_[i] = false;
     }
-    if (columns_.hasStates)
+    if (column >= 0 && columns_.hasStates)
         addState(row.wallMs, row.state);
+}
+
+void ChartDecimator::place(ChartColumns::Series& series, size_t column, const ReadingStats& stats, bool breakBefore)
+{
+    const double value = std::isnan(stats.avg) ? stats.min : stats.avg;
+    if (std::isnan(series.min[column])) {
+        series.min[column] = stats.min;
+        series.max[column] = stats.max;
+        series.first[column] = value;
+        series.breakBefore[column] = breakBefore ? 1 : 0;
+    } else {
+        series.min[column] = std::min(series.min[column], stats.min);
+        series.max[column] = std::max(series.max[column], stats.max);
+    }
+    series.last[column] = value;
 }
 
 void ChartDecimator::addState(int64_t wallMs, int32_t state)

@@ -31,6 +31,8 @@ public:
     ChartColumns take();
 
 private:
+    static void place(ChartColumns::Series& series, size_t column, const ReadingStats& stats, bool breakBefore);
+
     ChartColumns columns_;
     std::array<bool, kChartSeriesCount> pendingBreak_{};
     std::vector<std::vector<int32_t>> states_;

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -22,6 +23,8 @@ constexpr int kReadingFields = 6; // VIn, IIn, VOut, IOut, VIgn, Temp
 constexpr int kFlagFields = 4;
 // A start taken from the file name agrees with the rows' clock times within this.
 constexpr int64_t kNameToleranceS = 2;
+// No log runs longer than a century; a Sec beyond is no row of one.
+constexpr int64_t kMaxSec = 100LL * 366 * 24 * 3600;
 
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
@@ -125,7 +128,7 @@ std::optional<ParsedRow> parseRow(std::string_view line, bool timeColumn)
     if (timeColumn && !(parsed.isoMs = parseIsoTime(fields[0])))
         return std::nullopt;
     // Sec is written with precision 0: an empty field is 0.
-    if (!fields[first].empty() && !parseNumber(fields[first], parsed.sec))
+    if (!fields[first].empty() && (!parseNumber(fields[first], parsed.sec) || std::llabs(parsed.sec) > kMaxSec))
         return std::nullopt;
     if (!parseClock(fields[first + 1], parsed.clock))
         return std::nullopt;

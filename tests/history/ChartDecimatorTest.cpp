@@ -173,19 +173,26 @@ private slots:
         QCOMPARE(breaks(columns[ChartSeries::Temperature]), tempBreaks);
     }
 
+    void rowsOutsideTheRange_data()
+    {
+        QTest::addColumn<bool>("readingsBefore"); // the row just before the range has readings
+        QTest::newRow("the line runs on into the range") << true;
+        QTest::newRow("no readings before the range: the line starts afresh") << false;
+    }
+
+    // Only rows in [from, to) give values; the one before decides the first break.
     void rowsOutsideTheRange()
     {
+        QFETCH(bool, readingsBefore);
         ChartDecimator decimator(kFrom, kFrom + 10 * kSecond, 10, HistoryStep::Raw);
-        HistoryRow before = rowAt(kFrom - kSecond, 1.0);
-        decimator.add(before);
-        HistoryRow first = rowAt(kFrom, 2.0);
-        decimator.add(first);
+        decimator.add(rowAt(kFrom - kSecond, readingsBefore ? 1.0 : NAN));
+        decimator.add(rowAt(kFrom, 2.0));
         decimator.add(rowAt(kFrom + 10 * kSecond, 99.0)); // the range's end is not in it
         const ChartColumns columns = decimator.take();
         const ChartColumns::Series& vin = columns[ChartSeries::VIn];
         QCOMPARE(columns.rows, int64_t(1));
         QCOMPARE(vin.min[0], 2.0);
-        QCOMPARE(vin.breakBefore[0], uint8_t(0));
+        QCOMPARE(vin.breakBefore[0], uint8_t(readingsBefore ? 0 : 1));
         QVERIFY(std::all_of(vin.max.begin() + 1, vin.max.end(), [](double value) { return std::isnan(value); }));
     }
 

@@ -32,7 +32,9 @@ class HistorySchemaTest : public QObject {
         QVERIFY2(migrateSchema(db, 0, version, error), error.c_str());
         QVERIFY(db.exec("INSERT INTO boots(boot_id) VALUES ('old-boot');"
                         "INSERT INTO events(wall_ms, mono_ms, boot, kind, detail, connection, mode, state,"
-                        " input_flags, output_flags) VALUES (1780272000000, 1000, 1, 'recorder-start', '', 1, 0, 0, 0, 0)"));
+                        " input_flags, output_flags) VALUES (1780272000000, 1000, 1, 'recorder-start', '', 1, 0, 0, 0, 0);"
+                        "INSERT INTO samples(wall_ms, mono_ms, boot, connection, mode, state, input_flags, output_flags,"
+                        " vin_mv) VALUES (1780271990000, 500, 1, 1, 0, 7, 0, 0, 12500)"));
     }
 
     void run(const char* sql)
@@ -74,12 +76,32 @@ private slots:
         QCOMPARE(queryValue(path_, "PRAGMA user_version"), int64_t(kHistorySchemaVersion));
         QCOMPARE(queryValue(path_, "PRAGMA application_id"), int64_t(kHistoryApplicationId));
         QCOMPARE(queryValue(path_, "SELECT count(*) FROM events"), int64_t(version > 0 ? 2 : 1));
+        QCOMPARE(queryValue(path_, "SELECT count(*) FROM sqlite_master WHERE name = 'samples_wall'"), int64_t(1));
         std::string error;
         auto reader = HistoryReader::open(path_.toStdString(), error);
         QVERIFY2(reader, error.c_str());
-        const auto rows = reader->history(0, INT64_MAX, HistoryStep::Raw);
+        // The samples kept from before are found by wall time as the new ones are.
+        const auto rows = reader->history(kJune2026Ms - kMinute, kJune2026Ms + kMinute, HistoryStep::Raw);
+        QCOMPARE(rows.size(), size_t(version > 0 ? 2 : 1));
+        QCOMPARE(rows.front().vin.avg, version > 0 ? 12.5 : 13.5);
+        QCOMPARE(rows.back().vin.avg, 13.5);
+    }
+
+    // A reader next to a kivod not yet upgraded reads its file as it is.
+    void readsAVersion1FileUnchanged()
+    {
+        makeVersion(1);
+        const QByteArray before = fileBytes(path_);
+        std::string error;
+        auto reader = HistoryReader::open(path_.toStdString(), error);
+        QVERIFY2(reader, error.c_str());
+        const auto rows = reader->history(kJune2026Ms - kMinute, kJune2026Ms, HistoryStep::Raw);
         QCOMPARE(rows.size(), size_t(1));
-        QCOMPARE(rows[0].vin.avg, 13.5);
+        QCOMPARE(rows[0].vin.avg, 12.5);
+        QCOMPARE(reader->history(kJune2026Ms, kJune2026Ms + kMinute, HistoryStep::Raw).size(), size_t(0));
+        QCOMPARE(reader->history(kJune2026Ms - kMinute, kJune2026Ms, HistoryStep::Minute).size(), size_t(1));
+        QCOMPARE(fileBytes(path_), before);
+        QCOMPARE(queryValue(path_, "PRAGMA user_version"), int64_t(1));
     }
 
     void refused_data()
