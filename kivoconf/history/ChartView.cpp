@@ -96,6 +96,9 @@ void ChartView::build()
     plot_ = new QCustomPlot(this);
     layout->addWidget(plot_);
     plot_->setAutoAddPlottableToLegend(false);
+    // One-pixel solid lines drawn as polylines: a wider or dashed pen makes
+    // the toolkit stroke every segment, seconds for a day of dense columns.
+    plot_->setPlottingHint(QCP::phFastPolylines, true);
     plot_->plotLayout()->clear();
     plot_->plotLayout()->setRowSpacing(2);
     plot_->layer(QStringLiteral("overlay"))->setMode(QCPLayer::lmBuffered);
@@ -187,7 +190,7 @@ void ChartView::applyPalette()
         }
     }
     for (int s = 0; s < kChartSeriesCount; ++s)
-        graphs_[static_cast<size_t>(s)]->setPen(QPen(seriesColor(static_cast<ChartSeries>(s), dark), 1.3));
+        graphs_[static_cast<size_t>(s)]->setPen(QPen(seriesColor(static_cast<ChartSeries>(s), dark), 1));
 }
 
 void ChartView::changeEvent(QEvent* event)
