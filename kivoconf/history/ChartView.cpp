@@ -352,7 +352,7 @@ void ChartView::hover(double x)
     }
     const int64_t at = view_.timeAt(x - r.left(), r.width());
     QStringList parts{QDateTime::fromMSecsSinceEpoch(at).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))};
-    const int column = columns_.columnAt(at);
+    const int column = nearestColumnWithData(columns_.columnAt(at));
     if (column >= 0) {
         const auto i = static_cast<size_t>(column);
         for (int s = 0; s < kChartSeriesCount; ++s) {
@@ -382,6 +382,31 @@ void ChartView::hover(double x)
     }
     crosshair_->place(x, palette().color(QPalette::Text));
     emit readout(parts.join(QStringLiteral("   ")));
+}
+
+int ChartView::nearestColumnWithData(int column) const
+{
+    if (column < 0)
+        return -1;
+    const auto hasData = [this](int c) {
+        if (c < 0 || c >= columns_.width)
+            return false;
+        for (const ChartColumns::Series& series : columns_.series) {
+            if (!std::isnan(series.min[static_cast<size_t>(c)]))
+                return true;
+        }
+        return false;
+    };
+    // Sparse rows leave most columns empty when zoomed in: the reading a
+    // few pixels away is the one under the pointer.
+    constexpr int kReach = 12;
+    for (int d = 0; d <= kReach; ++d) {
+        if (hasData(column - d))
+            return column - d;
+        if (hasData(column + d))
+            return column + d;
+    }
+    return -1;
 }
 
 void ChartView::leave()

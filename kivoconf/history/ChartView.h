@@ -76,6 +76,7 @@ private:
     int chartWidth() const;
     double fractionAt(double x) const;
     void hover(double x);
+    int nearestColumnWithData(int column) const;
     void leave();
     bool mouse(QEvent* event);
     bool key(QKeyEvent* event);
