@@ -117,8 +117,8 @@ int main(int argc, char** argv)
         month.push_back(timed(chart, [&] { button(window, "30 d")->click(); }));
     }
     const double after = rssMiB();
-    report("24 h view, raw rows", day, 300);
-    report("30 d view, minute rows", month, 300);
+    report("24 h view", day, 300);
+    report("30 d view", month, 300);
     report("redraw after a pan (24 h and less)", pan, 50);
     report("redraw after a zoom", zoom, 50);
     std::printf("%-34s %.1f MiB more than a bare window (target 60 MiB)\n", "memory, 30 d view open", after - before);

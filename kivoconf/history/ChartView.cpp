@@ -142,6 +142,8 @@ void ChartView::build()
         QCPAxis* valueAxis = rect->axis(series == ChartSeries::POut ? QCPAxis::atRight : QCPAxis::atLeft);
         QCPGraph* graph = plot_->addGraph(rect->axis(QCPAxis::atBottom), valueAxis);
         graph->setName(QString::fromLatin1(chartSeriesName(series)));
+        // Crisp: a one-column spike keeps its full colour instead of two half-tones.
+        graph->setAntialiased(false);
         graphs_[static_cast<size_t>(s)] = graph;
     }
     for (QCPGraph* graph : graphs_)

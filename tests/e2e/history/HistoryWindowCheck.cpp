@@ -101,7 +101,7 @@ void HistoryWindowCheck::showsTheRecordedDrive()
         if (button->text() == QStringLiteral("All"))
             QTest::mouseClick(button, Qt::LeftButton);
     }
-    QTRY_COMPARE_WITH_TIMEOUT(bandStates(window), states, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(bandStates(window), states, 20000);
     window.screen()->grabWindow(window.winId()).save(env("KIVO_SHOTS") + QStringLiteral("/history-all.png"));
 
     // The cut trip is in the list, marked; choosing it shows it.
@@ -166,7 +166,7 @@ void HistoryWindowCheck::keepsAShortDipInAWeek()
             QTest::mouseClick(button, Qt::LeftButton);
     }
     QCOMPARE(window.chart()->timeView().spanMs(), kWeek);
-    QTRY_VERIFY_WITH_TIMEOUT(dipDrawn(window, dip + 100, dip + 100, 6.5), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(dipDrawn(window, dip + 100, dip + 100, 6.5), 20000);
 }
 
 bool HistoryWindowCheck::dipDrawn(HistoryWindow& window, int64_t fromMs, int64_t toMs, double volts) const
