@@ -2,9 +2,10 @@
 // records: a bounded ring of the polls (kCapacity samples, 6 h at four
 // polls a second, 96 bytes each: 8.3 MB at most) and of their events.
 //
-// Events come from the caller: kivoconf runs kivod's EventDetector
-// (kivo_recorder, which is free of the writer) on each poll and hands its
-// events here, so both programs name the same moments the same way. A poll
+// Events come from the caller: kivoconf runs kivod's EventDetector (in
+// kivo_recorder; it needs neither the writer nor the database) on each poll
+// and hands its events here, so both programs name the same moments the
+// same way, with one copy of the rules. A poll
 // without a module (connection 0) breaks the lines and adds no values.
 #ifndef KIVO_LIVECHARTSOURCE_H
 #define KIVO_LIVECHARTSOURCE_H
