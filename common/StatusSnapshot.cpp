@@ -82,4 +82,5 @@ void ReadLiveValues(StatusSnapshot& s)
     s.stateText = FormatState(s.connState, live.state, STATE_MACHINE);
     s.inputFlags = live.inputFlags;
     s.outputFlags = live.outputFlags;
+    s.numbers = live;
 }

@@ -20,6 +20,8 @@ struct StatusSnapshot {
     std::string stateText;
     std::uint16_t inputFlags = 0;
     std::uint16_t outputFlags = 0;
+    // The numbers the texts were made from.
+    LiveValues numbers;
 };
 
 // The window title for a connected module.

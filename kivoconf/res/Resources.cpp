@@ -167,7 +167,7 @@ const ResourceTable& AfxResources()
 {
     static const ResourceTable table{
         {aboutBox(), mainWindow(), statusPage(), settingsPage(), readDialog()},
-        {{IDS_ABOUTBOX, "&About Kivo..."}},
+        {{IDS_ABOUTBOX, "&About Kivo..."}, {IDS_HISTORY, "&History..."}},
         {},
     };
     return table;

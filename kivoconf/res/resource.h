@@ -10,9 +10,11 @@
 #define IDD_PANEL_SETTINGS 130
 #define IDD_READ_DIALOG 131
 #define IDB_ARROWS 132
+#define IDS_HISTORY 133
 
-// The system menu's About entry.
+// The system menu's About and History entries.
 #define IDM_ABOUTBOX 0x0010
+#define IDM_HISTORY 0x0020
 
 // About box: the line naming the device library's back end.
 #define IDC_ABOUT_BACKEND 1100

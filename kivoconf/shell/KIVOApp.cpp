@@ -2,6 +2,17 @@
 
 #include "AppUserModel.h"
 #include "KIVODlg.h"
+#include "history/HistoryLauncher.h"
+
+CKIVOApp::CKIVOApp() = default;
+CKIVOApp::~CKIVOApp() = default;
+
+int CKIVOApp::ExitInstance()
+{
+    // Its window goes while the toolkit is still there.
+    m_pHistoryAlone.reset();
+    return CWinApp::ExitInstance();
+}
 
 BOOL CKIVOApp::InitInstance()
 {
@@ -12,6 +23,10 @@ BOOL CKIVOApp::InitInstance()
     SetRegistryKey("Local AppWizard-Generated Applications");
     // Its desktop entry, for the taskbar and the notifications.
     SetCurrentProcessExplicitAppUserModelID("example.orvane.kivoconf");
+
+    m_pHistoryAlone = kivo::HistoryLauncher::openAlone(m_strRegistryKey, m_strAppName);
+    if (m_pHistoryAlone)
+        return TRUE;
 
     CKIVODlg dialog;
     m_pMainWnd = &dialog;

@@ -2,6 +2,7 @@
 
 #include "AboutDlg.h"
 #include "LogFormat.h"
+#include "history/HistoryLauncher.h"
 #include "kivo/kivolib.h"
 #include "resource.h"
 #include "settings/PanelSettings.h"
@@ -69,8 +70,14 @@ BOOL CKIVODlg::OnInitDialog()
     CDialog::OnInitDialog();
 
     std::string aboutText;
+    std::string historyText;
     if (LoadString(IDS_ABOUTBOX, aboutText) && !aboutText.empty()) {
         if (CMenu* systemMenu = GetSystemMenu(FALSE)) {
+            // History sits apart just above the separator and About, which stay last.
+            if (LoadString(IDS_HISTORY, historyText) && !historyText.empty()) {
+                systemMenu->AppendMenu(MF_SEPARATOR);
+                systemMenu->AppendMenu(MF_STRING, IDM_HISTORY, historyText);
+            }
             systemMenu->AppendMenu(MF_SEPARATOR);
             systemMenu->AppendMenu(MF_STRING, IDM_ABOUTBOX, aboutText);
         }
@@ -78,6 +85,10 @@ BOOL CKIVODlg::OnInitDialog()
     SetIcon(m_hIcon, TRUE);
     SetIcon(m_hIcon, FALSE);
 
+    // The History window keeps its place in the program's settings.
+    const CWinApp* app = AfxGetApp();
+    m_pHistory = std::make_unique<kivo::HistoryLauncher>(Widget(), app ? app->m_strRegistryKey : std::string(),
+                                                         app ? app->m_strAppName : std::string());
     kivoOpenDeviceHandler(400);
     m_nPollTimer = SetTimer(kPollTimer, kPollPeriodMs);
     m_nMode = 255;
@@ -224,6 +235,8 @@ void CKIVODlg::OnSysCommand(UINT id, LPARAM lParam)
     if ((id & 0xFFF0) == IDM_ABOUTBOX) {
         CAboutDlg about;
         about.DoModal();
+    } else if ((id & 0xFFF0) == IDM_HISTORY) {
+        m_pHistory->open();
     } else {
         CDialog::OnSysCommand(id, lParam);
     }
@@ -257,6 +270,7 @@ void CKIVODlg::OnTimer(UINT_PTR id)
 
 BOOL CKIVODlg::DestroyWindow()
 {
+    m_pHistory.reset();
     m_pLogFile.reset();
     KillTimer(m_nPollTimer);
     kivoCloseDeviceHandler();
@@ -284,6 +298,7 @@ void CKIVODlg::PollOnce()
     m_snapshot.connState = m_nConnState;
     m_snapshot.mode = m_nMode;
     ReadLiveValues(m_snapshot);
+    m_pHistory->addPoll(m_snapshot);
     ShowReadings();
     m_pStatusPage->ShowSnapshot(m_snapshot);
     BlinkUnsyncedMarker();

@@ -10,6 +10,9 @@
 #include <ctime>
 #include <memory>
 
+namespace kivo {
+class HistoryLauncher;
+}
 class CPanelStatus;
 class CPanelSettings;
 
@@ -83,6 +86,8 @@ private:
     std::string m_strVIgn;
     std::string m_strPOut;
     std::string m_strVThump;
+    // The History window and kivoconf's readings for it.
+    std::unique_ptr<kivo::HistoryLauncher> m_pHistory;
     // What the last tick read; the logger writes its readings.
     StatusSnapshot m_snapshot;
 };

@@ -10,6 +10,7 @@
 
 #include "ScriptedAnswers.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
@@ -493,6 +494,41 @@ private slots:
         dialog->SendMessage(WM_SYSCOMMAND, IDM_ABOUTBOX | 0x3, 0);
         QCOMPARE(caption, std::string("About Kivo"));
         QCOMPARE(backend, std::string("Back end: sim (simulated in the program)"));
+    }
+
+    // The History window opens beside the main window, from its menu or
+    // with Ctrl+H, and only once however often it is asked for.
+    void historyOpensOnce_data()
+    {
+        QTest::addColumn<bool>("fromMenu");
+        QTest::newRow("window menu") << true;
+        QTest::newRow("Ctrl+H") << false;
+    }
+    void historyOpensOnce()
+    {
+        QFETCH(bool, fromMenu);
+        auto dialog = openMainWindow();
+        CMenu* menu = dialog->GetSystemMenu(FALSE);
+        const int history = menu->GetMenuItemCount() - 3;
+        QCOMPARE(menu->GetMenuItemID(history), UINT(IDM_HISTORY));
+        QCOMPARE(menu->GetMenuString(history), std::string("&History..."));
+        const auto windows = [] {
+            int n = 0;
+            for (const QWidget* w : QApplication::topLevelWidgets())
+                n += w->isVisible() && w->windowTitle() == "Kivo History";
+            return n;
+        };
+        dialog->Widget()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog->Widget()));
+        for (int i = 0; i < 2; ++i) {
+            if (fromMenu)
+                dialog->SendMessage(WM_SYSCOMMAND, IDM_HISTORY, 0);
+            else
+                QTest::keyClick(dialog->Widget(), Qt::Key_H, Qt::ControlModifier);
+            QCOMPARE(windows(), 1);
+        }
+        dialog->DestroyWindow();
+        QCOMPARE(windows(), 0);
     }
 };
 
