@@ -123,8 +123,6 @@ void HistoryWindowCheck::showsTheRecordedDrive()
 
     // The starter pulls VIn to 7.8 V one second of the module's time (0.1 s
     // here) after the ignition came on, for 0.8 s (0.08 s).
-    QEXPECT_FAIL("", "kivod stores one reading a second, not the extremes between: an 80 ms dip is not recorded",
-                 Continue);
     QVERIFY(dipDrawn(window, tripStart + 100, tripStart + 180, 7.8));
 }
 
