@@ -125,8 +125,12 @@ HistoryStep HistoryReader::chooseStep(int64_t fromMs, int64_t /*toMs*/) const
         oldestOfAll = std::min(oldestOfAll, oldest[i]);
     }
     const int64_t start = std::max(fromMs, oldestOfAll);
+    // A roll-up row is stamped with its bucket's start, before the first
+    // finer row in it: a tier holds the start when its oldest row lies in
+    // the bucket of the next coarser tier that the start falls in.
+    constexpr std::array<int64_t, 3> kBucketAboveMs{60 * 1000, 60 * 60 * 1000, 1};
     for (size_t i = 0; i < tiers.size(); ++i) {
-        if (oldest[i] <= start)
+        if (oldest[i] != std::numeric_limits<int64_t>::max() && oldest[i] - oldest[i] % kBucketAboveMs[i] <= start)
             return tiers[i].first;
     }
     return HistoryStep::Raw;

@@ -250,25 +250,33 @@ private slots:
 
     void chooseStep_data()
     {
+        QTest::addColumn<int64_t>("startMs");    // into the first minute the recording starts
         QTest::addColumn<int64_t>("recordedMs"); // kept: raw 10 min, minutes 1 h, hours 3 h
         QTest::addColumn<int64_t>("sinceMs");    // how far back the range starts
         QTest::addColumn<HistoryStep>("step");
-        QTest::newRow("raw still holds the start") << 5 * kHour << 5 * kMinute << HistoryStep::Raw;
-        QTest::newRow("minutes hold it") << 5 * kHour << 30 * kMinute << HistoryStep::Minute;
-        QTest::newRow("hours hold it") << 5 * kHour << 2 * kHour << HistoryStep::Hour;
-        QTest::newRow("older than anything kept") << 5 * kHour << 10 * kHour << HistoryStep::Hour;
-        QTest::newRow("a young database") << 5 * kMinute << 24 * kHour << HistoryStep::Raw;
-        QTest::newRow("older than the raw samples kept") << 50 * kMinute << 24 * kHour << HistoryStep::Minute;
+        QTest::newRow("raw still holds the start") << int64_t(0) << 5 * kHour << 5 * kMinute << HistoryStep::Raw;
+        QTest::newRow("minutes hold it") << int64_t(0) << 5 * kHour << 30 * kMinute << HistoryStep::Minute;
+        QTest::newRow("hours hold it") << int64_t(0) << 5 * kHour << 2 * kHour << HistoryStep::Hour;
+        QTest::newRow("older than anything kept") << int64_t(0) << 5 * kHour << 10 * kHour << HistoryStep::Hour;
+        QTest::newRow("a young database") << int64_t(0) << 5 * kMinute << 24 * kHour << HistoryStep::Raw;
+        // The first minute row's time is its minute's start, before the first sample.
+        QTest::newRow("a young database begun mid-minute") << 40 * kSecond << 5 * kMinute << 10 * kMinute
+                                                            << HistoryStep::Raw;
+        QTest::newRow("older than the raw samples kept") << int64_t(0) << 50 * kMinute << 24 * kHour << HistoryStep::Minute;
+        QTest::newRow("older than the raw samples kept, mid-minute")
+            << 40 * kSecond << 50 * kMinute << 24 * kHour << HistoryStep::Minute;
     }
 
     void chooseStep()
     {
+        QFETCH(int64_t, startMs);
         QFETCH(int64_t, recordedMs);
         QFETCH(int64_t, sinceMs);
         QFETCH(HistoryStep, step);
         auto writer = openWriter("boot-a", Retention{10 * kMinute, kHour, 3 * kHour});
         QVERIFY(writer);
         DrivenClock clock;
+        clock.advance(startMs);
         record(*writer, clock, recordedMs, 10 * kSecond);
         writer->maintain(clock.now);
         auto reader = openReader();
