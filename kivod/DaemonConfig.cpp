@@ -324,7 +324,7 @@ bool hostName(std::string_view host)
 
 bool listenAddress(std::string_view text, std::string&) { return text == "off" || parseListenAddress(text); }
 
-bool brokerAddress(std::string_view text, std::string&) { return parseBrokerAddress(text).has_value(); }
+bool brokerAddress(std::string_view text, std::string&) { return text.empty() || parseBrokerAddress(text).has_value(); }
 
 bool nodeName(std::string_view text, std::string&)
 {

@@ -48,16 +48,15 @@ std::string say(const MqttSettings& settings, const std::string& text)
 
 std::unique_ptr<MqttPublisher> MqttPublisher::start(const MqttSettings& settings, std::string& error)
 {
-    // libmosquitto only checks that it can open them; name the one it cannot.
-    for (const std::string* file : {&settings.caFile, &settings.certFile, &settings.keyFile}) {
-        if (file->empty())
-            continue;
-        FILE* opened = std::fopen(file->c_str(), "r");
-        if (!opened) {
-            error = *file + ": " + std::strerror(errno);
+    // libmosquitto only checks that it can open them, and the TLS library
+    // says what is wrong at each connection, in its own words.
+    const std::pair<const std::string*, TlsFile> files[] = {{&settings.caFile, TlsFile::Authority},
+                                                            {&settings.certFile, TlsFile::Certificate},
+                                                            {&settings.keyFile, TlsFile::Key}};
+    const char* settingNames[] = {"ca-file", "cert-file", "key-file"};
+    for (size_t i = 0; i < std::size(files); ++i) {
+        if (!files[i].first->empty() && !checkTlsFile(*files[i].first, files[i].second, settingNames[i], error))
             return nullptr;
-        }
-        std::fclose(opened);
     }
     static std::once_flag initialised;
     std::call_once(initialised, [] { mosquitto_lib_init(); });

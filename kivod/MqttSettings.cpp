@@ -1,5 +1,6 @@
 #include "MqttSettings.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -17,8 +18,8 @@ std::string MqttSettings::brokerName() const
 bool readMqttCredentials(const std::string& path, std::string& user, std::string& password, std::string& error)
 {
     struct stat info {};
-    if (stat(path.c_str(), &info) != 0) {
-        error = path + ": " + std::strerror(errno);
+    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        error = "[mqtt] credentials " + path + ": " + (S_ISDIR(info.st_mode) ? "a folder" : std::strerror(errno));
         return false;
     }
     // As with a private key: a password every user may read is no secret.
@@ -39,6 +40,41 @@ bool readMqttCredentials(const std::string& path, std::string& user, std::string
     }
     if (user.empty()) {
         error = path + ": the first line, the MQTT user name, is empty";
+        return false;
+    }
+    return true;
+}
+
+bool checkTlsFile(const std::string& path, TlsFile kind, const char* setting, std::string& error)
+{
+    const std::string where = std::string("[mqtt] ") + setting + " " + path + ": ";
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) {
+        error = where + std::strerror(errno);
+        return false;
+    }
+    std::ifstream file(path, std::ios::binary);
+    if (!S_ISREG(info.st_mode) || !file) {
+        error = where + (S_ISREG(info.st_mode) ? std::strerror(errno) : "not a file");
+        return false;
+    }
+    // PEM files are a few kilobytes; a CA bundle may be some hundreds.
+    constexpr std::streamsize kMaxBytes = 4 << 20;
+    std::string text(static_cast<size_t>(std::min<std::streamsize>(info.st_size, kMaxBytes)), '\0');
+    file.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<size_t>(file.gcount()));
+    const bool key = kind == TlsFile::Key;
+    const bool found =
+        key ? text.find("-----BEGIN ") != std::string::npos && text.find("PRIVATE KEY-----") != std::string::npos
+            : text.find("-----BEGIN CERTIFICATE-----") != std::string::npos;
+    if (!found) {
+        error = where + (key ? "no private key in PEM form" : "no certificate in PEM form");
+        return false;
+    }
+    if (key && (text.find("ENCRYPTED") != std::string::npos)) {
+        error = where +
+                "the key has a passphrase, which kivod cannot type; store it without one "
+                "(openssl pkey -in KEY -out PLAIN-KEY) and keep it readable by kivod alone";
         return false;
     }
     return true;

@@ -39,6 +39,13 @@ bool makeMqttSettings(const DaemonConfig& config, const std::string& hostName, M
 // second. Refused when others than its owner and group may read it.
 bool readMqttCredentials(const std::string& path, std::string& user, std::string& password, std::string& error);
 
+enum class TlsFile { Authority, Certificate, Key };
+
+// Checks at start what the TLS library would only find at each connection:
+// a readable PEM file of the kind, and a key without a passphrase, which a
+// service has no one to type. setting names the key in the error.
+bool checkTlsFile(const std::string& path, TlsFile kind, const char* setting, std::string& error);
+
 } // namespace kivo
 
 #endif

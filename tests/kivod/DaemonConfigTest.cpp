@@ -106,6 +106,14 @@ private slots:
         QCOMPARE(config.hooks["state=RUNNING"], (std::vector<std::string>{"logger", "-t", "kivo", "running again"}));
     }
 
+    void emptyBrokerIsOff()
+    {
+        DaemonConfig config;
+        std::string error;
+        QVERIFY2(parseDaemonConfig("[mqtt]\nbroker =\n", "kivod.conf", config, error), error.c_str());
+        QVERIFY(config.mqttBroker.empty());
+    }
+
     void commandWords_data()
     {
         QTest::addColumn<QString>("text");

@@ -2,6 +2,7 @@
 // credentials file, whose password must stay a secret.
 #include "MqttSettings.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -77,6 +78,55 @@ private slots:
         MqttSettings settings;
         std::string error;
         QCOMPARE(makeMqttSettings(config, "van", settings, error), taken);
+    }
+
+    void tlsFiles_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("error"); // empty: taken
+        const QByteArray cert = "-----BEGIN CERTIFICATE-----\nMIIB\n-----END CERTIFICATE-----\n";
+        const QByteArray key = "-----BEGIN PRIVATE KEY-----\nMIIE\n-----END PRIVATE KEY-----\n";
+        QTest::newRow("a CA") << cert << int(TlsFile::Authority) << "";
+        QTest::newRow("a key") << key << int(TlsFile::Key) << "";
+        QTest::newRow("an RSA key") << QByteArray("-----BEGIN RSA PRIVATE KEY-----\nMIIE\n-----END RSA PRIVATE KEY-----\n")
+                                    << int(TlsFile::Key) << "";
+        QTest::newRow("a CA that is no PEM") << QByteArray("\x30\x82\x01", 3) << int(TlsFile::Authority)
+                                             << "no certificate in PEM form";
+        QTest::newRow("a key for a certificate") << key << int(TlsFile::Certificate) << "no certificate in PEM form";
+        QTest::newRow("a key with a passphrase")
+            << QByteArray("-----BEGIN ENCRYPTED PRIVATE KEY-----\nMIIF\n-----END ENCRYPTED PRIVATE KEY-----\n")
+            << int(TlsFile::Key) << "the key has a passphrase";
+        QTest::newRow("an old-style key with a passphrase")
+            << QByteArray("-----BEGIN RSA PRIVATE KEY-----\nProc-Type: 4,ENCRYPTED\nDEK-Info: AES-256-CBC,00\n\nMIIE\n"
+                          "-----END RSA PRIVATE KEY-----\n")
+            << int(TlsFile::Key) << "the key has a passphrase";
+    }
+
+    void tlsFiles()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(int, kind);
+        QFETCH(QString, error);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("file.pem");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        file.close();
+        std::string message;
+        QCOMPARE(checkTlsFile(path.toStdString(), TlsFile(kind), "key-file", message), error.isEmpty());
+        QVERIFY2(QString::fromStdString(message).contains(error), message.c_str());
+        if (!error.isEmpty())
+            QVERIFY(QString::fromStdString(message).startsWith("[mqtt] key-file " + path + ": "));
+    }
+
+    void tlsFileAFolder()
+    {
+        QTemporaryDir dir;
+        std::string message;
+        QVERIFY(!checkTlsFile(dir.path().toStdString(), TlsFile::Authority, "ca-file", message));
+        QVERIFY2(QString::fromStdString(message).endsWith(": not a file"), message.c_str());
     }
 
     void credentials_data()
