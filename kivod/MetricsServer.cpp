@@ -1,5 +1,6 @@
 #include "MetricsServer.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
@@ -65,6 +66,22 @@ MHD_Result answer(void* server, MHD_Connection* connection, const char* url, con
     return queued;
 }
 
+void noteConnection(void* server, MHD_Connection* connection, void** /*context*/, MHD_ConnectionNotificationCode code)
+{
+    auto& self = *static_cast<MetricsServer*>(server);
+    if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+        const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+        self.connectionOpened(connection, info ? info->connect_fd : -1);
+    } else {
+        self.connectionClosed(connection);
+    }
+}
+
+void noteAnswered(void* server, MHD_Connection* connection, void** /*context*/, MHD_RequestTerminationCode /*code*/)
+{
+    static_cast<MetricsServer*>(server)->requestAnswered(connection);
+}
+
 } // namespace
 
 std::unique_ptr<MetricsServer> MetricsServer::start(const HostPort& where, Page page, std::string& error,
@@ -90,24 +107,84 @@ std::unique_ptr<MetricsServer> MetricsServer::start(const HostPort& where, Page 
     }
     const uint16_t port = ntohs(address.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6&>(address).sin6_port
                                                               : reinterpret_cast<sockaddr_in&>(address).sin_port);
-    std::unique_ptr<MetricsServer> server(new MetricsServer(std::move(page), port));
+    std::unique_ptr<MetricsServer> server(new MetricsServer(std::move(page), port, limits.requestSeconds));
+    // The idle time-out alone lets a client that sends a byte now and then
+    // hold a connection for ever; the cutter bounds a request's whole time.
     // No MHD_USE_ERROR_LOG: what a client gets wrong is no news for the journal.
-    server->daemon_ = MHD_start_daemon(MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_ITC, 0, nullptr, nullptr, &answer,
-                                       &server->page_, MHD_OPTION_LISTEN_SOCKET, fd, MHD_OPTION_CONNECTION_LIMIT,
-                                       limits.connections, MHD_OPTION_CONNECTION_TIMEOUT, limits.idleSeconds,
-                                       MHD_OPTION_CONNECTION_MEMORY_LIMIT, limits.requestBytes, MHD_OPTION_END);
+    server->daemon_ = MHD_start_daemon(
+        MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_ITC, 0, nullptr, nullptr, &answer, &server->page_,
+        MHD_OPTION_LISTEN_SOCKET, fd, MHD_OPTION_CONNECTION_LIMIT, limits.connections, MHD_OPTION_CONNECTION_TIMEOUT,
+        limits.idleSeconds, MHD_OPTION_CONNECTION_MEMORY_LIMIT, limits.requestBytes, MHD_OPTION_NOTIFY_CONNECTION,
+        &noteConnection, server.get(), MHD_OPTION_NOTIFY_COMPLETED, &noteAnswered, server.get(), MHD_OPTION_END);
     if (!server->daemon_) {
         close(fd);
         error = "the HTTP server did not start";
         return nullptr;
     }
+    server->cutter_ = std::thread([s = server.get()] { s->cutOverdue(); });
     return server;
 }
 
 MetricsServer::~MetricsServer()
 {
-    // Waits for its thread and closes the listening socket.
+    // Waits for its thread and closes the listening socket; every
+    // connection is told closed before its socket goes.
     MHD_stop_daemon(daemon_);
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_one();
+    if (cutter_.joinable())
+        cutter_.join();
+}
+
+void MetricsServer::connectionOpened(MHD_Connection* connection, int fd)
+{
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        open_[connection] = Open{fd, std::chrono::steady_clock::now()};
+    }
+    changed_.notify_one();
+}
+
+void MetricsServer::connectionClosed(MHD_Connection* connection)
+{
+    // Its socket is closed after this returns, never while the cutter holds it.
+    const std::lock_guard<std::mutex> lock(mutex_);
+    open_.erase(connection);
+}
+
+void MetricsServer::requestAnswered(MHD_Connection* connection)
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (const auto open = open_.find(connection); open != open_.end())
+        open->second.since = std::chrono::steady_clock::now();
+}
+
+void MetricsServer::cutOverdue()
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!stopping_) {
+        const auto now = std::chrono::steady_clock::now();
+        auto next = std::chrono::steady_clock::time_point::max();
+        for (auto& [connection, open] : open_) {
+            if (open.cut || open.fd < 0)
+                continue;
+            const auto due = open.since + requestTime_;
+            if (due <= now) {
+                // libmicrohttpd sees the end and closes the connection itself.
+                shutdown(open.fd, SHUT_RDWR);
+                open.cut = true;
+            } else {
+                next = std::min(next, due);
+            }
+        }
+        if (next == std::chrono::steady_clock::time_point::max())
+            changed_.wait(lock);
+        else
+            changed_.wait_until(lock, next);
+    }
 }
 
 } // namespace kivo

@@ -123,6 +123,31 @@ private slots:
         QVERIFY(exchange(server->port(), "GET /metrics HTTP/1.0\r\n\r\n").startsWith("HTTP/1.1 200 "));
     }
 
+    // A client that trickles a byte now and then, within the idle time, is
+    // cut at the request's time limit, so a few such cannot hold every slot.
+    void tricklingClientCut()
+    {
+        MetricsServerLimits limits;
+        limits.idleSeconds = 5;
+        limits.requestSeconds = 1;
+        limits.connections = 1;
+        const std::unique_ptr<MetricsServer> server = startServer(limits);
+        QVERIFY(server);
+        QTcpSocket trickling;
+        trickling.connectToHost(QHostAddress::LocalHost, server->port());
+        QVERIFY(trickling.waitForConnected(5000));
+        trickling.write("GET /metrics HTTP/1.1\r\nHost: x\r\n");
+        QElapsedTimer timer;
+        timer.start();
+        while (trickling.state() == QAbstractSocket::ConnectedState && timer.elapsed() < 4000) {
+            trickling.write("X-A: b\r\n");
+            trickling.waitForDisconnected(300);
+        }
+        QCOMPARE(trickling.state(), QAbstractSocket::UnconnectedState);
+        QVERIFY(timer.elapsed() < 4000);
+        QVERIFY(exchange(server->port(), "GET /metrics HTTP/1.0\r\n\r\n").startsWith("HTTP/1.1 200 "));
+    }
+
     // Beyond the cap a connection waits until one held is cut.
     void connectionsCapped()
     {
