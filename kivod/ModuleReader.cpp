@@ -1,8 +1,7 @@
 #include "ModuleReader.h"
 
+#include "LiveSample.h"
 #include "kivo/kivolib.h"
-
-#include <cstdlib>
 
 namespace kivo {
 namespace {
@@ -20,22 +19,7 @@ ModuleSample ModuleReader::read(const Instant& at)
     if (reading_ && status_.connState == KIVO_LOADING)
         status_.connState = KIVO_CONNECTED;
 
-    ModuleSample sample;
-    sample.at = at;
-    sample.connection = status_.connState;
-    sample.mode = status_.mode;
-    sample.state = status_.state;
-    sample.inputFlags = status_.inputFlags;
-    sample.outputFlags = status_.outputFlags;
-    sample.vin = status_.readings[LiveValues::VIn];
-    sample.iin = status_.readings[LiveValues::IIn];
-    sample.vout = status_.readings[LiveValues::VOut];
-    sample.iout = status_.readings[LiveValues::IOut];
-    sample.pout = status_.readings[LiveValues::POut];
-    sample.vign = status_.readings[LiveValues::VIgn];
-    sample.vthump = status_.readings[LiveValues::VThump];
-    sample.temperature = status_.TemperatureValid() ? status_.readings[LiveValues::Temp] : NAN;
-    return sample;
+    return liveSample(status_, status_.connState, status_.mode, at);
 }
 
 void ModuleReader::followParameterRead(uint8_t connection, int64_t monoMs)

@@ -1,7 +1,7 @@
 #include "HistoryLauncher.h"
 
 #include "HistoryWindow.h"
-#include "kivo/kivolib.h"
+#include "LiveSample.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -10,7 +10,6 @@
 #include <QWidget>
 
 #include <chrono>
-#include <cmath>
 #include <ctime>
 
 namespace kivo {
@@ -59,24 +58,7 @@ void HistoryLauncher::addPoll(const StatusSnapshot& snapshot)
 {
     if (!live_)
         return;
-    const LiveValues& v = snapshot.numbers;
-    using R = LiveValues::Reading;
-    ModuleSample sample;
-    sample.at = now();
-    sample.connection = snapshot.connState;
-    sample.mode = snapshot.mode;
-    sample.state = v.state;
-    sample.inputFlags = v.inputFlags;
-    sample.outputFlags = v.outputFlags;
-    sample.vin = v.readings[R::VIn];
-    sample.iin = v.readings[R::IIn];
-    sample.vout = v.readings[R::VOut];
-    sample.iout = v.readings[R::IOut];
-    sample.pout = v.readings[R::POut];
-    sample.vign = v.readings[R::VIgn];
-    sample.vthump = v.readings[R::VThump];
-    const double temperature = v.readings[R::Temp];
-    sample.temperature = temperature < KIVO_NO_TEMPERATURE ? temperature : NAN;
+    const ModuleSample sample = liveSample(snapshot.numbers, snapshot.connState, snapshot.mode, now());
     // kivoconf reads none of the module's limits, so no alert events here.
     live_->add(sample, detector_.observe(sample, ModuleLimits{}));
 }
