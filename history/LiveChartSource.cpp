@@ -1,7 +1,5 @@
 #include "LiveChartSource.h"
 
-#include "ChartDecimator.h"
-
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -43,7 +41,7 @@ HistoryRow rowOf(const ModuleSample& sample, bool gapBefore)
 } // namespace
 
 LiveChartSource::LiveChartSource(size_t capacity, size_t eventCapacity)
-    : samples_(capacity), eventCapacity_(eventCapacity), startedMs_(nowMs())
+    : RawRowsSource(true), samples_(capacity), eventCapacity_(eventCapacity), startedMs_(nowMs())
 {
 }
 
@@ -82,7 +80,7 @@ bool LiveChartSource::refresh()
     return changed;
 }
 
-template <typename Take> void LiveChartSource::eachRow(int64_t fromMs, int64_t toMs, const Take& take) const
+void LiveChartSource::eachRow(int64_t fromMs, int64_t toMs, const std::function<void(const HistoryRow&)>& take) const
 {
     // From the sample before the range on, so that the first row knows
     // whether a gap lies before it.
@@ -99,33 +97,9 @@ template <typename Take> void LiveChartSource::eachRow(int64_t fromMs, int64_t t
     }
 }
 
-ChartColumns LiveChartSource::chart(int64_t fromMs, int64_t toMs, int width) const
-{
-    ChartDecimator decimator(fromMs, toMs, width, HistoryStep::Raw);
-    eachRow(fromMs, toMs, [&decimator](const HistoryRow& row) { decimator.add(row); });
-    return decimator.take();
-}
-
-std::vector<HistoryRow> LiveChartSource::rows(int64_t fromMs, int64_t toMs, HistoryStep /*step*/) const
-{
-    std::vector<HistoryRow> found;
-    eachRow(fromMs, toMs, [&](const HistoryRow& row) {
-        if (row.wallMs >= fromMs)
-            found.push_back(row);
-    });
-    return found;
-}
-
-HistoryStep LiveChartSource::chartStep(int64_t, int64_t, int) const { return HistoryStep::Raw; }
-
 std::vector<StoredEvent> LiveChartSource::events(int64_t fromMs, int64_t toMs) const
 {
-    std::vector<StoredEvent> found;
-    for (const StoredEvent& event : events_) {
-        if (event.event.sample.at.wallMs >= fromMs && event.event.sample.at.wallMs < toMs)
-            found.push_back(event);
-    }
-    return found;
+    return eventsIn(events_, fromMs, toMs);
 }
 
 std::vector<Trip> LiveChartSource::trips(int64_t, int64_t) const { return {}; }

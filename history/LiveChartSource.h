@@ -10,7 +10,7 @@
 #ifndef KIVO_LIVECHARTSOURCE_H
 #define KIVO_LIVECHARTSOURCE_H
 
-#include "ChartSource.h"
+#include "RawRowsSource.h"
 #include "SampleRing.h"
 
 #include <cstddef>
@@ -19,7 +19,7 @@
 
 namespace kivo {
 
-class LiveChartSource : public ChartSource {
+class LiveChartSource : public RawRowsSource {
 public:
     static constexpr size_t kCapacity = 6 * 3600 * 4;
     static constexpr size_t kEventCapacity = 10000;
@@ -36,17 +36,12 @@ public:
     std::optional<TimeSpan> extent() const override;
     bool live() const override { return true; }
     bool refresh() override;
-    ChartColumns chart(int64_t fromMs, int64_t toMs, int width) const override;
-    std::vector<HistoryRow> rows(int64_t fromMs, int64_t toMs, HistoryStep step) const override;
-    // Raw: only raw rows are kept, whatever step rows() is given.
-    HistoryStep chartStep(int64_t fromMs, int64_t toMs, int width) const override;
     std::vector<StoredEvent> events(int64_t fromMs, int64_t toMs) const override;
     std::vector<Trip> trips(int64_t fromMs, int64_t toMs) const override;
     std::string lastError() const override { return {}; }
 
 private:
-    // Each kept sample from just before fromMs on that lies before toMs, as a raw row.
-    template <typename Take> void eachRow(int64_t fromMs, int64_t toMs, const Take& take) const;
+    void eachRow(int64_t fromMs, int64_t toMs, const std::function<void(const HistoryRow&)>& take) const override;
 
     SampleRing samples_;
     size_t eventCapacity_;

@@ -1,7 +1,5 @@
 #include "LogChartSource.h"
 
-#include "ChartDecimator.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -55,7 +53,7 @@ ModuleSample sampleOf(const LoggedRow& logged)
 
 } // namespace
 
-LogChartSource::LogChartSource(LogRecording recording) : log_(std::move(recording))
+LogChartSource::LogChartSource(LogRecording recording) : RawRowsSource(false), log_(std::move(recording))
 {
     // The interval the log was written at: the usual space between rows.
     std::vector<int64_t> spaces;
@@ -116,7 +114,7 @@ std::optional<TimeSpan> LogChartSource::extent() const
     return TimeSpan{oldest->wallMs, newest->wallMs};
 }
 
-template <typename Take> void LogChartSource::eachRow(int64_t fromMs, int64_t toMs, const Take& take) const
+void LogChartSource::eachRow(int64_t fromMs, int64_t toMs, const std::function<void(const HistoryRow&)>& take) const
 {
     const auto& rows = log_.rows;
     // From the row before the range on, so that the first row knows whether
@@ -136,33 +134,9 @@ template <typename Take> void LogChartSource::eachRow(int64_t fromMs, int64_t to
     }
 }
 
-ChartColumns LogChartSource::chart(int64_t fromMs, int64_t toMs, int width) const
-{
-    ChartDecimator decimator(fromMs, toMs, width, HistoryStep::Raw, false);
-    eachRow(fromMs, toMs, [&decimator](const HistoryRow& row) { decimator.add(row); });
-    return decimator.take();
-}
-
-std::vector<HistoryRow> LogChartSource::rows(int64_t fromMs, int64_t toMs, HistoryStep /*step*/) const
-{
-    std::vector<HistoryRow> found;
-    eachRow(fromMs, toMs, [&](const HistoryRow& row) {
-        if (row.wallMs >= fromMs)
-            found.push_back(row);
-    });
-    return found;
-}
-
-HistoryStep LogChartSource::chartStep(int64_t, int64_t, int) const { return HistoryStep::Raw; }
-
 std::vector<StoredEvent> LogChartSource::events(int64_t fromMs, int64_t toMs) const
 {
-    std::vector<StoredEvent> found;
-    for (const StoredEvent& event : events_) {
-        if (event.event.sample.at.wallMs >= fromMs && event.event.sample.at.wallMs < toMs)
-            found.push_back(event);
-    }
-    return found;
+    return eventsIn(events_, fromMs, toMs);
 }
 
 } // namespace kivo

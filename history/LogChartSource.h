@@ -4,8 +4,8 @@
 #ifndef KIVO_LOGCHARTSOURCE_H
 #define KIVO_LOGCHARTSOURCE_H
 
-#include "ChartSource.h"
 #include "LogReader.h"
+#include "RawRowsSource.h"
 
 #include <memory>
 #include <string>
@@ -13,7 +13,7 @@
 
 namespace kivo {
 
-class LogChartSource : public ChartSource {
+class LogChartSource : public RawRowsSource {
 public:
     // nullptr and readLog's one-line error when the file is no such log.
     static std::unique_ptr<LogChartSource> open(const std::string& path, std::string& error);
@@ -24,18 +24,13 @@ public:
     std::optional<TimeSpan> extent() const override;
     bool live() const override { return false; }
     bool refresh() override { return false; }
-    ChartColumns chart(int64_t fromMs, int64_t toMs, int width) const override;
-    std::vector<HistoryRow> rows(int64_t fromMs, int64_t toMs, HistoryStep step) const override;
-    // Raw: only raw rows are kept, whatever step rows() is given.
-    HistoryStep chartStep(int64_t fromMs, int64_t toMs, int width) const override;
     std::vector<StoredEvent> events(int64_t fromMs, int64_t toMs) const override;
     std::vector<Trip> trips(int64_t, int64_t) const override { return {}; }
     std::string lastError() const override { return {}; }
 
 private:
     explicit LogChartSource(LogRecording recording);
-    // Each row from just before fromMs on that lies before toMs, as a raw row.
-    template <typename Take> void eachRow(int64_t fromMs, int64_t toMs, const Take& take) const;
+    void eachRow(int64_t fromMs, int64_t toMs, const std::function<void(const HistoryRow&)>& take) const override;
 
     LogRecording log_;
     int64_t intervalMs_ = 1000; // the usual spacing of its rows; much wider spaces are gaps
