@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
@@ -52,8 +53,16 @@ int Probe(const char* path)
     closedir(fds);
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);) {
-        if (line.rfind("SigBlk:", 0) == 0 || line.rfind("SigIgn:", 0) == 0)
-            out << line.substr(0, 6) << " " << line.substr(line.find_first_not_of(" \t", 7)) << "\n";
+        if (line.rfind("SigBlk:", 0) != 0 && line.rfind("SigIgn:", 0) != 0)
+            continue;
+        // The C library's own two signals (32 and 33) are out of every
+        // program's reach through it; kivod's parent may have left them
+        // ignored, and the library takes them back when it needs them.
+        unsigned long long mask = std::stoull(line.substr(line.find_first_not_of(" \t", 7)), nullptr, 16);
+        mask &= ~((1ULL << 31) | (1ULL << 32));
+        char text[32];
+        std::snprintf(text, sizeof text, "%016llx", mask);
+        out << line.substr(0, 6) << " " << text << "\n";
     }
     out << "own-group " << (getpgrp() == getpid()) << "\n";
     std::ofstream(path) << out.str();
