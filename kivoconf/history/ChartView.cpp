@@ -217,6 +217,8 @@ void ChartView::sourceChanged()
     const bool following = view_.following();
     if (const auto extent = source_->extent())
         view_.setExtent(extent->fromMs, extent->toMs);
+    else
+        view_.setExtent(nowMs(), nowMs());
     if (following)
         scheduleReload();
 }
@@ -291,6 +293,9 @@ void ChartView::reload()
     marks_->setEvents(source_ ? source_->events(view_.fromMs(), view_.toMs()) : std::vector<StoredEvent>{});
     fitValueAxes();
     plot_->replot();
+    // The readout names what is now under the cross-hair.
+    if (hoverX_ >= 0)
+        hover(hoverX_);
     emit viewChanged();
 }
 
@@ -382,6 +387,7 @@ void ChartView::hover(double x)
                      .arg(words, QDateTime::fromMSecsSinceEpoch(event->event.sample.at.wallMs)
                                      .toString(QStringLiteral("HH:mm:ss.zzz")));
     }
+    hoverX_ = x;
     crosshair_->place(x, palette().color(QPalette::Text));
     emit readout(parts.join(QStringLiteral("   ")));
 }
@@ -413,6 +419,7 @@ int ChartView::nearestColumnWithData(int column) const
 
 void ChartView::leave()
 {
+    hoverX_ = -1;
     crosshair_->place(-1, Qt::transparent);
     emit readout(QString());
 }

@@ -92,6 +92,7 @@ private:
     Crosshair* crosshair_ = nullptr;
     QRubberBand* rubber_ = nullptr;
     bool reloadQueued_ = false;
+    double hoverX_ = -1; // where the cross-hair is; negative while the pointer is away
     // A drag in progress: where it started and the view then.
     enum class Drag { None, Pan, Zoom } drag_ = Drag::None;
     QPoint dragStart_;

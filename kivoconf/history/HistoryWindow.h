@@ -60,6 +60,9 @@ protected:
 
 private:
     void build();
+    // Takes kivod's database when there is one that opens; false, with
+    // missingDatabase_ saying why, when not.
+    bool openDatabase();
     void setSource(std::unique_ptr<ChartSource> owned, ChartSource* source);
     void follow();
     void fillTrips();
@@ -76,7 +79,7 @@ private:
     std::unique_ptr<ChartSource> owned_;
     ChartSource* source_ = nullptr;
     bool isLog_ = false;
-    QString missingDatabase_; // the path looked for, when there was none
+    QString missingDatabase_; // why there is no database: the places looked in, or its error
     QTimer followTimer_;
     ChartView* chart_ = nullptr;
     QTreeWidget* trips_ = nullptr;
