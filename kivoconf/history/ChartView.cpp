@@ -4,6 +4,7 @@
 #include "Crosshair.h"
 #include "EventMarks.h"
 #include "StateBand.h"
+#include "TimeTicker.h"
 
 #include <QDateTime>
 #include <QKeyEvent>
@@ -51,18 +52,6 @@ int64_t nowMs()
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
-QString tickFormat(int64_t spanMs)
-{
-    constexpr int64_t hour = 3600 * 1000;
-    if (spanMs <= 20 * 60 * 1000)
-        return QStringLiteral("HH:mm:ss");
-    if (spanMs <= 36 * hour)
-        return QStringLiteral("HH:mm");
-    if (spanMs <= 8 * 24 * hour)
-        return QStringLiteral("ddd HH:mm");
-    return QStringLiteral("d MMM");
-}
-
 QString number(double value) { return QString::number(value, 'f', 2); }
 
 } // namespace
@@ -104,7 +93,7 @@ void ChartView::build()
     plot_->layer(QStringLiteral("overlay"))->setMode(QCPLayer::lmBuffered);
 
     auto* margins = new QCPMarginGroup(plot_);
-    QSharedPointer<QCPAxisTickerDateTime> ticker(new QCPAxisTickerDateTime);
+    QSharedPointer<TimeTicker> ticker(new TimeTicker);
     const QString labels[] = {QStringLiteral("V"), QStringLiteral("A"), QStringLiteral("°C"), QString()};
     const double stretch[] = {3.0, 2.6, 1.6, 0.01};
     for (int i = 0; i < 4; ++i) {
@@ -250,8 +239,6 @@ void ChartView::placeAxes()
 {
     const double from = static_cast<double>(view_.fromMs()) / 1000.0;
     const double to = static_cast<double>(view_.toMs()) / 1000.0;
-    auto ticker = qSharedPointerCast<QCPAxisTickerDateTime>(rects_[0]->axis(QCPAxis::atBottom)->ticker());
-    ticker->setDateTimeFormat(tickFormat(view_.spanMs()));
     for (QCPAxisRect* rect : rects_)
         rect->axis(QCPAxis::atBottom)->setRange(from, to);
 }
@@ -301,6 +288,18 @@ void ChartView::reload()
 
 void ChartView::fitValueAxes()
 {
+    // The legends name only the series there are (a log has no POut).
+    for (QCPAxisRect* rect : rects_) {
+        if (rect->insetLayout()->elementCount() > 0)
+            qobject_cast<QCPLegend*>(rect->insetLayout()->elementAt(0))->clearItems();
+    }
+    for (int s = 0; s < kChartSeriesCount; ++s) {
+        QCPGraph* graph = graphs_[static_cast<size_t>(s)];
+        if (!graph->data()->isEmpty())
+            graph->addToLegend(qobject_cast<QCPLegend*>(graph->keyAxis()->axisRect()->insetLayout()->elementAt(0)));
+    }
+    QCPAxis* watts = graphs_[static_cast<size_t>(ChartSeries::POut)]->valueAxis();
+    watts->setVisible(!graphs_[static_cast<size_t>(ChartSeries::POut)]->data()->isEmpty());
     for (int s = 0; s < kChartSeriesCount; ++s) {
         QCPGraph* graph = graphs_[static_cast<size_t>(s)];
         QCPAxis* axis = graph->valueAxis();
@@ -320,7 +319,10 @@ void ChartView::fitValueAxes()
         if (!std::isfinite(low))
             continue;
         const double pad = std::max(0.05, (high - low) * 0.08);
-        axis->setRange(low - pad, high + pad);
+        // Power follows the output current, so fitted alike its line would
+        // hide under IOut's: it keeps to the chart's lower half.
+        const double headroom = axis == watts ? high - low + 2 * pad : 0;
+        axis->setRange(low - pad, high + pad + headroom);
     }
 }
 
