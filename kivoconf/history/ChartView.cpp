@@ -3,6 +3,7 @@
 #include "ChartSource.h"
 #include "Crosshair.h"
 #include "EventMarks.h"
+#include "ReadingText.h"
 #include "StateBand.h"
 #include "TimeTicker.h"
 
@@ -10,6 +11,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QRubberBand>
+#include <QStyleOptionFocusRect>
+#include <QStylePainter>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <qcustomplot.h>
@@ -52,7 +55,8 @@ int64_t nowMs()
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
-QString number(double value) { return QString::number(value, 'f', 2); }
+// As many decimals as the module measures, as kivoconf's main window shows.
+QString number(double value) { return QString::fromStdString(FormatReading(value)); }
 
 } // namespace
 
@@ -81,7 +85,8 @@ QColor ChartView::seriesColor(ChartSeries series, bool dark)
 void ChartView::build()
 {
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    // Room for the focus frame around the charts.
+    layout->setContentsMargins(2, 2, 2, 2);
     plot_ = new QCustomPlot(this);
     layout->addWidget(plot_);
     plot_->setAutoAddPlottableToLegend(false);
@@ -148,9 +153,14 @@ void ChartView::build()
     setFocusProxy(plot_);
     plot_->installEventFilter(this);
     plot_->setAccessibleName(tr("History charts"));
-    plot_->setToolTip(
-        tr("Wheel: zoom. Drag: pan. Right or Shift drag: zoom to a span. "
-           "Double click or Home: back to the range. Keys: Left, Right, +, -, End."));
+    plot_->setAccessibleDescription(helpText());
+}
+
+QString ChartView::helpText()
+{
+    return tr(
+        "Wheel: zoom. Drag: pan. Right or Shift drag: zoom to a span. "
+        "Double click or Home: back to the range. Keys: Left, Right, +, -, End.");
 }
 
 void ChartView::applyPalette()
@@ -191,6 +201,18 @@ void ChartView::changeEvent(QEvent* event)
         plot_->replot();
     }
     QWidget::changeEvent(event);
+}
+
+void ChartView::paintEvent(QPaintEvent* /*event*/)
+{
+    if (!plot_->hasFocus())
+        return;
+    // The keys move the charts only while they have the focus: show it.
+    QStylePainter painter(this);
+    QStyleOptionFocusRect option;
+    option.initFrom(this);
+    option.backgroundColor = palette().color(QPalette::Base);
+    painter.drawPrimitive(QStyle::PE_FrameFocusRect, option);
 }
 
 void ChartView::setSource(ChartSource* source)
@@ -442,6 +464,10 @@ bool ChartView::eventFilter(QObject* watched, QEvent* event)
         return false;
     case QEvent::KeyPress:
         return key(static_cast<QKeyEvent*>(event));
+    case QEvent::FocusIn:
+    case QEvent::FocusOut:
+        update();
+        return false;
     case QEvent::Resize:
         scheduleReload();
         return false;

@@ -51,6 +51,8 @@ public:
     QPixmap picture();
 
     static QColor seriesColor(ChartSeries series, bool dark);
+    // How the pointer and the keys move the charts, in one line.
+    static QString helpText();
 
 signals:
     // The visible range moved (any cause).
@@ -62,6 +64,7 @@ signals:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void build();

@@ -141,9 +141,8 @@ void HistoryWindow::build()
     // However long the line, the window keeps the width the user gave it.
     readout_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     layout->addWidget(readout_);
-    connect(chart_, &ChartView::readout, readout_, [this](const QString& text) {
-        readout_->setText(readout_->fontMetrics().elidedText(text, Qt::ElideRight, readout_->width()));
-    });
+    connect(chart_, &ChartView::readout, this, &HistoryWindow::showReadout);
+    showReadout(QString());
     connect(chart_, &ChartView::viewChanged, this, &HistoryWindow::viewMoved);
 
     auto* close = new QShortcut(QKeySequence(Qt::Key_Escape), this);
@@ -205,6 +204,14 @@ void HistoryWindow::setSource(std::unique_ptr<ChartSource> owned, ChartSource* s
     leaveLog_->setVisible(isLog_);
     if (isVisible())
         follow();
+}
+
+void HistoryWindow::showReadout(const QString& text)
+{
+    // The help stands where the readout goes while the pointer is away,
+    // rather than over the data.
+    readoutText_ = text.isEmpty() ? ChartView::helpText() : text;
+    readout_->setText(readout_->fontMetrics().elidedText(readoutText_, Qt::ElideRight, readout_->width()));
 }
 
 QString HistoryWindow::sourceText() const { return sourceLabel_->text(); }
@@ -386,6 +393,12 @@ void HistoryWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     follow();
+}
+
+void HistoryWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    showReadout(readoutText_);
 }
 
 void HistoryWindow::hideEvent(QHideEvent* event)

@@ -55,6 +55,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
 
@@ -66,6 +67,8 @@ private:
     void setSource(std::unique_ptr<ChartSource> owned, ChartSource* source);
     void follow();
     void fillTrips();
+    // The readout (or, while the pointer is away, the help) elided to the line.
+    void showReadout(const QString& text);
     void showSource();
     void tripChosen();
     void viewMoved();
@@ -86,6 +89,7 @@ private:
     QSplitter* splitter_ = nullptr;
     QLabel* sourceLabel_ = nullptr;
     QLabel* readout_ = nullptr;
+    QString readoutText_; // whole, before eliding
     QButtonGroup* ranges_ = nullptr;
     QPushButton* leaveLog_ = nullptr;
     size_t tripCount_ = 0;

@@ -1,9 +1,11 @@
 // The charts as drawn: output power stays visible beside the output current
-// it follows, and a source without power shows no trace of it.
+// it follows, a source without power shows no trace of it, and the readout
+// follows the view under a resting pointer.
 #include "ChartView.h"
 #include "HistoryFixture.h"
 #include "LiveChartSource.h"
 
+#include <QSignalSpy>
 #include <QTest>
 #include <qcustomplot.h>
 
@@ -80,6 +82,29 @@ private slots:
         QVERIFY(!rects.isEmpty());
         for (QCPAxisRect* rect : rects)
             QVERIFY(!rect->axis(QCPAxis::atRight)->visible());
+    }
+
+    void readoutFollowsTheView()
+    {
+        LiveChartSource source;
+        fill(source, true);
+        ChartView view;
+        view.resize(900, 600);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.setSource(&source);
+        view.choose(RangePreset::TenMinutes);
+        view.showSpan(kJune2026Ms, kJune2026Ms + kMinute);
+        auto* plot = view.findChild<QCustomPlot*>();
+        QVERIFY(plot);
+        QSignalSpy readouts(&view, &ChartView::readout);
+        QTest::mouseMove(plot, QPoint(plot->width() / 4, 60));
+        QTRY_VERIFY(!readouts.isEmpty() && !readouts.last().at(0).toString().isEmpty());
+        const QString before = readouts.last().at(0).toString();
+        QVERIFY2(before.contains(QStringLiteral("IIn 0.005 A")), qPrintable(before));
+        // Zoomed in, the pointer rests over another moment.
+        QTest::keyClick(plot, Qt::Key_Plus);
+        QTRY_VERIFY(readouts.last().at(0).toString() != before);
     }
 };
 
