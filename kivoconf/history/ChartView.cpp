@@ -3,12 +3,16 @@
 #include "ChartSource.h"
 #include "Crosshair.h"
 #include "EventMarks.h"
+#include "ReadingText.h"
 #include "StateBand.h"
+#include "TimeTicker.h"
 
 #include <QDateTime>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QRubberBand>
+#include <QStyleOptionFocusRect>
+#include <QStylePainter>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <qcustomplot.h>
@@ -51,19 +55,8 @@ int64_t nowMs()
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
-QString tickFormat(int64_t spanMs)
-{
-    constexpr int64_t hour = 3600 * 1000;
-    if (spanMs <= 20 * 60 * 1000)
-        return QStringLiteral("HH:mm:ss");
-    if (spanMs <= 36 * hour)
-        return QStringLiteral("HH:mm");
-    if (spanMs <= 8 * 24 * hour)
-        return QStringLiteral("ddd HH:mm");
-    return QStringLiteral("d MMM");
-}
-
-QString number(double value) { return QString::number(value, 'f', 2); }
+// As many decimals as the module measures, as kivoconf's main window shows.
+QString number(double value) { return QString::fromStdString(FormatReading(value)); }
 
 } // namespace
 
@@ -92,7 +85,8 @@ QColor ChartView::seriesColor(ChartSeries series, bool dark)
 void ChartView::build()
 {
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    // Room for the focus frame around the charts.
+    layout->setContentsMargins(2, 2, 2, 2);
     plot_ = new QCustomPlot(this);
     layout->addWidget(plot_);
     plot_->setAutoAddPlottableToLegend(false);
@@ -104,7 +98,7 @@ void ChartView::build()
     plot_->layer(QStringLiteral("overlay"))->setMode(QCPLayer::lmBuffered);
 
     auto* margins = new QCPMarginGroup(plot_);
-    QSharedPointer<QCPAxisTickerDateTime> ticker(new QCPAxisTickerDateTime);
+    QSharedPointer<TimeTicker> ticker(new TimeTicker);
     const QString labels[] = {QStringLiteral("V"), QStringLiteral("A"), QStringLiteral("°C"), QString()};
     const double stretch[] = {3.0, 2.6, 1.6, 0.01};
     for (int i = 0; i < 4; ++i) {
@@ -159,9 +153,14 @@ void ChartView::build()
     setFocusProxy(plot_);
     plot_->installEventFilter(this);
     plot_->setAccessibleName(tr("History charts"));
-    plot_->setToolTip(
-        tr("Wheel: zoom. Drag: pan. Right or Shift drag: zoom to a span. "
-           "Double click or Home: back to the range. Keys: Left, Right, +, -, End."));
+    plot_->setAccessibleDescription(helpText());
+}
+
+QString ChartView::helpText()
+{
+    return tr(
+        "Wheel: zoom. Drag: pan. Right or Shift drag: zoom to a span. "
+        "Double click or Home: back to the range. Keys: Left, Right, +, -, End.");
 }
 
 void ChartView::applyPalette()
@@ -204,6 +203,18 @@ void ChartView::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
 }
 
+void ChartView::paintEvent(QPaintEvent* /*event*/)
+{
+    if (!plot_->hasFocus())
+        return;
+    // The keys move the charts only while they have the focus: show it.
+    QStylePainter painter(this);
+    QStyleOptionFocusRect option;
+    option.initFrom(this);
+    option.backgroundColor = palette().color(QPalette::Base);
+    painter.drawPrimitive(QStyle::PE_FrameFocusRect, option);
+}
+
 void ChartView::setSource(ChartSource* source)
 {
     source_ = source;
@@ -217,6 +228,8 @@ void ChartView::sourceChanged()
     const bool following = view_.following();
     if (const auto extent = source_->extent())
         view_.setExtent(extent->fromMs, extent->toMs);
+    else
+        view_.setExtent(nowMs(), nowMs());
     if (following)
         scheduleReload();
 }
@@ -248,8 +261,6 @@ void ChartView::placeAxes()
 {
     const double from = static_cast<double>(view_.fromMs()) / 1000.0;
     const double to = static_cast<double>(view_.toMs()) / 1000.0;
-    auto ticker = qSharedPointerCast<QCPAxisTickerDateTime>(rects_[0]->axis(QCPAxis::atBottom)->ticker());
-    ticker->setDateTimeFormat(tickFormat(view_.spanMs()));
     for (QCPAxisRect* rect : rects_)
         rect->axis(QCPAxis::atBottom)->setRange(from, to);
 }
@@ -291,11 +302,26 @@ void ChartView::reload()
     marks_->setEvents(source_ ? source_->events(view_.fromMs(), view_.toMs()) : std::vector<StoredEvent>{});
     fitValueAxes();
     plot_->replot();
+    // The readout names what is now under the cross-hair.
+    if (hoverX_ >= 0)
+        hover(hoverX_);
     emit viewChanged();
 }
 
 void ChartView::fitValueAxes()
 {
+    // The legends name only the series there are (a log has no POut).
+    for (QCPAxisRect* rect : rects_) {
+        if (rect->insetLayout()->elementCount() > 0)
+            qobject_cast<QCPLegend*>(rect->insetLayout()->elementAt(0))->clearItems();
+    }
+    for (int s = 0; s < kChartSeriesCount; ++s) {
+        QCPGraph* graph = graphs_[static_cast<size_t>(s)];
+        if (!graph->data()->isEmpty())
+            graph->addToLegend(qobject_cast<QCPLegend*>(graph->keyAxis()->axisRect()->insetLayout()->elementAt(0)));
+    }
+    QCPAxis* watts = graphs_[static_cast<size_t>(ChartSeries::POut)]->valueAxis();
+    watts->setVisible(!graphs_[static_cast<size_t>(ChartSeries::POut)]->data()->isEmpty());
     for (int s = 0; s < kChartSeriesCount; ++s) {
         QCPGraph* graph = graphs_[static_cast<size_t>(s)];
         QCPAxis* axis = graph->valueAxis();
@@ -315,7 +341,10 @@ void ChartView::fitValueAxes()
         if (!std::isfinite(low))
             continue;
         const double pad = std::max(0.05, (high - low) * 0.08);
-        axis->setRange(low - pad, high + pad);
+        // Power follows the output current, so fitted alike its line would
+        // hide under IOut's: it keeps to the chart's lower half.
+        const double headroom = axis == watts ? high - low + 2 * pad : 0;
+        axis->setRange(low - pad, high + pad + headroom);
     }
 }
 
@@ -382,6 +411,7 @@ void ChartView::hover(double x)
                      .arg(words, QDateTime::fromMSecsSinceEpoch(event->event.sample.at.wallMs)
                                      .toString(QStringLiteral("HH:mm:ss.zzz")));
     }
+    hoverX_ = x;
     crosshair_->place(x, palette().color(QPalette::Text));
     emit readout(parts.join(QStringLiteral("   ")));
 }
@@ -413,6 +443,7 @@ int ChartView::nearestColumnWithData(int column) const
 
 void ChartView::leave()
 {
+    hoverX_ = -1;
     crosshair_->place(-1, Qt::transparent);
     emit readout(QString());
 }
@@ -433,6 +464,10 @@ bool ChartView::eventFilter(QObject* watched, QEvent* event)
         return false;
     case QEvent::KeyPress:
         return key(static_cast<QKeyEvent*>(event));
+    case QEvent::FocusIn:
+    case QEvent::FocusOut:
+        update();
+        return false;
     case QEvent::Resize:
         scheduleReload();
         return false;

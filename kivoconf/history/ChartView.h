@@ -51,6 +51,8 @@ public:
     QPixmap picture();
 
     static QColor seriesColor(ChartSeries series, bool dark);
+    // How the pointer and the keys move the charts, in one line.
+    static QString helpText();
 
 signals:
     // The visible range moved (any cause).
@@ -62,6 +64,7 @@ signals:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void build();
@@ -92,6 +95,7 @@ private:
     Crosshair* crosshair_ = nullptr;
     QRubberBand* rubber_ = nullptr;
     bool reloadQueued_ = false;
+    double hoverX_ = -1; // where the cross-hair is; negative while the pointer is away
     // A drag in progress: where it started and the view then.
     enum class Drag { None, Pan, Zoom } drag_ = Drag::None;
     QPoint dragStart_;

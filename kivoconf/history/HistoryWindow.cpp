@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <vector>
 
 namespace kivo {
 namespace {
@@ -100,7 +101,7 @@ void HistoryWindow::build()
     bar->addStretch(1);
     auto* open = new QPushButton(tr("&Open log..."), this);
     connect(open, &QPushButton::clicked, this, &HistoryWindow::askOpenLog);
-    leaveLog_ = new QPushButton(tr("&Close log"), this);
+    leaveLog_ = new QPushButton(tr("C&lose log"), this);
     leaveLog_->setToolTip(tr("Back to the recorded readings"));
     connect(leaveLog_, &QPushButton::clicked, this, &HistoryWindow::useDefaultSource);
     auto* png = new QPushButton(tr("Export &PNG..."), this);
@@ -134,10 +135,14 @@ void HistoryWindow::build()
     connect(trips_, &QTreeWidget::itemSelectionChanged, this, &HistoryWindow::tripChosen);
 
     readout_ = new QLabel(this);
+    readout_->setObjectName(QStringLiteral("readout"));
     readout_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     readout_->setMinimumHeight(readout_->fontMetrics().height() + 4);
+    // However long the line, the window keeps the width the user gave it.
+    readout_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     layout->addWidget(readout_);
-    connect(chart_, &ChartView::readout, readout_, &QLabel::setText);
+    connect(chart_, &ChartView::readout, this, &HistoryWindow::showReadout);
+    showReadout(QString());
     connect(chart_, &ChartView::viewChanged, this, &HistoryWindow::viewMoved);
 
     auto* close = new QShortcut(QKeySequence(Qt::Key_Escape), this);
@@ -149,26 +154,35 @@ void HistoryWindow::build()
 
 void HistoryWindow::useDefaultSource()
 {
-    std::string path = options_.databasePath.toStdString();
-    if (path.empty()) {
-        const std::string user = userDatabasePath();
-        std::error_code ec;
-        path = std::filesystem::exists(user, ec) ? user : systemDatabasePath();
-    }
-    missingDatabase_.clear();
+    if (!openDatabase())
+        setSource(nullptr, options_.live);
+}
+
+bool HistoryWindow::openDatabase()
+{
+    const std::vector<std::string> places = options_.databasePath.isEmpty()
+                                                ? std::vector<std::string>{userDatabasePath(), systemDatabasePath()}
+                                                : std::vector<std::string>{options_.databasePath.toStdString()};
     std::error_code ec;
-    if (std::filesystem::exists(path, ec)) {
+    for (const std::string& path : places) {
+        if (!std::filesystem::exists(path, ec))
+            continue;
         std::string error;
-        if (auto database = DatabaseChartSource::open(path, error)) {
-            ChartSource* source = database.get();
-            setSource(std::move(database), source);
-            return;
+        auto database = DatabaseChartSource::open(path, error);
+        if (!database) {
+            missingDatabase_ = QString::fromStdString(error);
+            return false;
         }
-        missingDatabase_ = QString::fromStdString(error);
-    } else {
-        missingDatabase_ = tr("no kivod history at %1").arg(QString::fromStdString(path));
+        missingDatabase_.clear();
+        ChartSource* source = database.get();
+        setSource(std::move(database), source);
+        return true;
     }
-    setSource(nullptr, options_.live);
+    missingDatabase_ = places.size() == 1
+                           ? tr("no kivod history at %1").arg(QString::fromStdString(places[0]))
+                           : tr("no kivod history found (looked in %1 and %2)")
+                                 .arg(QString::fromStdString(places[0]), QString::fromStdString(places[1]));
+    return false;
 }
 
 void HistoryWindow::setSource(std::unique_ptr<ChartSource> owned, ChartSource* source)
@@ -190,6 +204,14 @@ void HistoryWindow::setSource(std::unique_ptr<ChartSource> owned, ChartSource* s
     leaveLog_->setVisible(isLog_);
     if (isVisible())
         follow();
+}
+
+void HistoryWindow::showReadout(const QString& text)
+{
+    // The help stands where the readout goes while the pointer is away,
+    // rather than over the data.
+    readoutText_ = text.isEmpty() ? ChartView::helpText() : text;
+    readout_->setText(readout_->fontMetrics().elidedText(readoutText_, Qt::ElideRight, readout_->width()));
 }
 
 QString HistoryWindow::sourceText() const { return sourceLabel_->text(); }
@@ -215,7 +237,11 @@ void HistoryWindow::showSource()
 
 void HistoryWindow::follow()
 {
-    if (source_ && source_->refresh()) {
+    // kivod may start after the window: its database is taken as soon as it is there.
+    if (!isLog_ && !owned_ && openDatabase())
+        return;
+    // Until the first row the axis keeps up with the clock.
+    if (source_ && (source_->refresh() || !source_->extent())) {
         chart_->sourceChanged();
         fillTrips();
     }
@@ -223,7 +249,7 @@ void HistoryWindow::follow()
     // No faster than the chart can show a change: one column's time.
     const int64_t column = chart_->timeView().spanMs() / std::max(1, chart_->width());
     followTimer_.setInterval(static_cast<int>(std::clamp<int64_t>(column, 1000, 60000)));
-    if (source_ && source_->live() && isVisible() && !followTimer_.isActive())
+    if (!isLog_ && isVisible() && !followTimer_.isActive())
         followTimer_.start();
 }
 
@@ -367,6 +393,12 @@ void HistoryWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     follow();
+}
+
+void HistoryWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    showReadout(readoutText_);
 }
 
 void HistoryWindow::hideEvent(QHideEvent* event)

@@ -55,14 +55,20 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
     void build();
+    // Takes kivod's database when there is one that opens; false, with
+    // missingDatabase_ saying why, when not.
+    bool openDatabase();
     void setSource(std::unique_ptr<ChartSource> owned, ChartSource* source);
     void follow();
     void fillTrips();
+    // The readout (or, while the pointer is away, the help) elided to the line.
+    void showReadout(const QString& text);
     void showSource();
     void tripChosen();
     void viewMoved();
@@ -76,13 +82,14 @@ private:
     std::unique_ptr<ChartSource> owned_;
     ChartSource* source_ = nullptr;
     bool isLog_ = false;
-    QString missingDatabase_; // the path looked for, when there was none
+    QString missingDatabase_; // why there is no database: the places looked in, or its error
     QTimer followTimer_;
     ChartView* chart_ = nullptr;
     QTreeWidget* trips_ = nullptr;
     QSplitter* splitter_ = nullptr;
     QLabel* sourceLabel_ = nullptr;
     QLabel* readout_ = nullptr;
+    QString readoutText_; // whole, before eliding
     QButtonGroup* ranges_ = nullptr;
     QPushButton* leaveLog_ = nullptr;
     size_t tripCount_ = 0;
